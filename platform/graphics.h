@@ -1,0 +1,45 @@
+// Graph handles, 2D drawing in screen pixels, and screenshots.
+// Graph handles are ints; -1 is invalid. Drawing, querying or releasing -1 or a released handle
+// does nothing (queries return -1) and never crashes.
+#pragma once
+#include <string>
+
+constexpr int DrawTargetBack = 0;   // the render target of the configured screen size
+constexpr int DrawTargetFront = 1;  // the last presented frame
+constexpr int BlendNone = 0;
+constexpr int BlendAlpha = 1;
+
+// Loads an image file (PNG, JPEG, BMP, TGA, TIFF) into a graph handle; -1 when it cannot be loaded.
+int LoadGraph(const std::string& path);
+// Loads an image cut into count cells of cellWidth x cellHeight, across x down, in reading order,
+// into handles[0..count-1]; pixels beyond the whole cells belong to no cell. All cells share one
+// texture. Returns 0, or -1 with every handle set to -1 when the image cannot be loaded.
+int LoadDividedGraph(const std::string& path, int count, int across, int down, int cellWidth,
+                     int cellHeight, int* handles);
+// Width and height of a graph in pixels (a cell's own size); -1 and outputs untouched when invalid.
+int GetGraphSize(int graph, int* width, int* height);
+// Releases a graph; a cell releases only itself. 0, or -1 for an invalid handle.
+int DeleteGraph(int graph);
+
+// Chooses where drawing goes: DrawTargetBack or DrawTargetFront.
+void SetDrawTarget(int target);
+// Scaled graphs are filtered bilinearly (on) or by nearest pixel (off).
+void SetBilinearDrawing(int on);
+// BlendNone, or BlendAlpha with alpha 0..255; holds for everything drawn after it.
+void SetDrawBlendMode(int mode, int alpha);
+// Clears the draw target to black.
+void ClearDrawScreen();
+// Draws a graph stretched onto the rectangle (x1, y1)-(x2, y2), screen pixels, end exclusive.
+// transparent non-zero: the image's alpha is used; 0: drawn opaque.
+void DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent);
+// Draws a graph onto four points: its top-left, top-right, bottom-right, bottom-left corners.
+// Swapping left and right mirrors it; the quad is subdivided so trapezoids stay straight.
+void DrawGraphCorners(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
+                      int transparent);
+// Fills the rectangle (x1, y1)-(x2, y2) with color 0xRRGGBB.
+void DrawFilledBox(int x1, int y1, int x2, int y2, unsigned color);
+// Shows the back buffer in the window; it then becomes the front buffer.
+void PresentScreen();
+// Saves the rectangle (x1, y1)-(x2, y2) of the draw target as a JPEG of the given quality with
+// 2 x 1 chroma subsampling, replacing a file of the same name; 0, or -1 when it cannot be written.
+int SaveScreenJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality);

@@ -1,0 +1,18 @@
+// Movies shown through graph handles: drawing the graph shows the movie's current frame.
+// The movie's own sound track is not played.
+#pragma once
+#include <string>
+
+// Opens a movie file (any container and codec FFmpeg reads) as a graph handle; -1 on failure.
+// GetGraphSize reports the movie's frame size; DeleteGraph releases it.
+int OpenMovieGraph(const std::string& path);
+// Plays from the current position; timed by the millisecond counter.
+int PlayMovie(int graph);
+// Pauses at the current position.
+int PauseMovie(int graph);
+// Moves to a position in milliseconds from the start.
+int SeekMovie(int graph, int ms);
+// The current position in milliseconds, -1 for an invalid handle.
+int TellMovie(int graph);
+// 1 while playing, 0 when stopped, paused or at its end, -1 for an invalid handle.
+int GetMovieState(int graph);

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing on a Debian 12 machine (as root, or through sudo).
+set -euo pipefail
+packages=(cmake g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev
+  libsdl2-ttf-dev libjpeg-dev libpng-dev libfontconfig-dev libvorbis-dev libopusfile-dev libogg-dev
+  libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  fonts-noto-cjk fonts-dejavu-core libgl1-mesa-dri xvfb xauth xdotool clang)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,4 @@
+// corvana-lisk: the chart viewer.
+#include "viewer/startup.h"
+
+int main() { return RunViewer(); }
