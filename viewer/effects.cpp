@@ -1,6 +1,8 @@
 // Owner of the effect records.
 #include "viewer/effects.h"
 
+#include "pattern/records.h"
+
 // All zero at start-up; opened by the judge, advanced by the hit effects, deactivated by the play keys.
 FlashSlot FlashSlots[FlashSlotCount];
 int FlashSlotIndex = 0;
@@ -13,5 +15,17 @@ double ComboPopupX = 0.0;
 double ComboPopupY = 0.0;
 int HandclapIndex = 0;
 
-// TODO(playback issue)
-void ResetNotePlayState() {}
+void ResetNotePlayState() {
+  for (NoteRecord& note : NoteTable) {
+    note.clapped = 0;
+    note.judged = 0;
+    note.visible = 1;
+    // Kinds that never clap themselves: the ends of holds, segments and drags, and "X".
+    const std::string& k = note.kind;
+    if (k == "3" || k == "X" || k == "x" || k == "s" || k == "g") note.clapped = 1;
+  }
+  for (FlashSlot& slot : FlashSlots) slot.active = 0;
+  for (LongLaneState& lane : UpperLongLanes) lane.active = 0;
+  for (LongLaneState& lane : LowerLongLanes) lane.active = 0;
+  for (DragState& drag : DragSlots) drag.active = 0;
+}
