@@ -1,0 +1,155 @@
+// Writes short generated movies (Ogg Theora for .ogv/.ogg, MPEG-4 part 2 for other containers)
+// whose frames carry their own index as a bar code, for tests, benchmarks and demo charts.
+// Header-only so that gen_movie, the movie tests and the movie benchmark share one definition.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <string>
+
+// The bar code: MovieBarcodeBits cells of MovieBarcodeCell x MovieBarcodeCell luma pixels along the
+// top-left edge, bit 0 first, white for 1 and black for 0.
+constexpr int MovieBarcodeBits = 12;
+constexpr int MovieBarcodeCell = 8;
+
+// The frame index read back from a luma plane; -1 when the picture is too narrow for the code.
+inline int ReadMovieBarcode(const unsigned char* luma, int pitch, int width, int height) {
+  if (width < MovieBarcodeBits * MovieBarcodeCell || height < MovieBarcodeCell) return -1;
+  int index = 0;
+  for (int bit = 0; bit < MovieBarcodeBits; ++bit) {
+    int x = bit * MovieBarcodeCell + MovieBarcodeCell / 2;
+    int y = MovieBarcodeCell / 2;
+    if (luma[y * pitch + x] >= 128) index |= 1 << bit;
+  }
+  return index;
+}
+
+// Paints frame `index` of a moving colour pattern with its bar code into a YUV 4:2:0 frame.
+inline void PaintMovieFrame(AVFrame* frame, int index) {
+  int width = frame->width;
+  int height = frame->height;
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = frame->data[0] + y * frame->linesize[0];
+    for (int x = 0; x < width; ++x) {
+      double wave = std::sin(x * 0.045 + index * 0.21) * std::cos(y * 0.06 - index * 0.13);
+      row[x] = static_cast<unsigned char>(126 + 90 * wave);
+    }
+  }
+  for (int y = 0; y < (height + 1) / 2; ++y) {
+    unsigned char* u = frame->data[1] + y * frame->linesize[1];
+    unsigned char* v = frame->data[2] + y * frame->linesize[2];
+    for (int x = 0; x < (width + 1) / 2; ++x) {
+      u[x] = static_cast<unsigned char>(128 + 90 * std::sin(y * 0.08 + index * 0.09));
+      v[x] = static_cast<unsigned char>(128 + 90 * std::cos(x * 0.07 - index * 0.15));
+    }
+  }
+  if (width < MovieBarcodeBits * MovieBarcodeCell || height < MovieBarcodeCell) return;
+  for (int bit = 0; bit < MovieBarcodeBits; ++bit) {
+    unsigned char luma = (index >> bit) & 1 ? 235 : 16;
+    for (int y = 0; y < MovieBarcodeCell; ++y) {
+      for (int x = 0; x < MovieBarcodeCell; ++x) {
+        frame->data[0][y * frame->linesize[0] + bit * MovieBarcodeCell + x] = luma;
+      }
+    }
+    for (int y = 0; y < MovieBarcodeCell / 2; ++y) {
+      for (int x = 0; x < MovieBarcodeCell / 2; ++x) {
+        frame->data[1][y * frame->linesize[1] + bit * MovieBarcodeCell / 2 + x] = 128;
+        frame->data[2][y * frame->linesize[2] + bit * MovieBarcodeCell / 2 + x] = 128;
+      }
+    }
+  }
+}
+
+// Sends one frame (nullptr drains) and writes every packet the encoder hands back; false on error.
+inline bool EncodeMovieFrame(AVFormatContext* format, AVCodecContext* codec, AVStream* stream,
+                             AVFrame* frame, AVPacket* packet) {
+  if (avcodec_send_frame(codec, frame) < 0) return false;
+  for (;;) {
+    int result = avcodec_receive_packet(codec, packet);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (result < 0) return false;
+    // One frame each: without it the MP4 muxer cuts the last frame off the track.
+    if (packet->duration <= 0) packet->duration = 1;
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    if (av_interleaved_write_frame(format, packet) < 0) return false;
+  }
+}
+
+// Writes `seconds` of video at `fps` frames per second, a key frame every second, no sound.
+// width and height must be even and at least 16. Returns "" on success, else what went wrong.
+inline std::string WriteGeneratedMovie(const std::string& path, double seconds, int width,
+                                       int height, int fps = 25) {
+  if (width < 16 || height < 16 || width > 4096 || height > 4096 || width % 2 || height % 2) {
+    return "width and height must be even numbers from 16 to 4096";
+  }
+  if (!(seconds > 0 && seconds <= 3600) || fps < 1 || fps > 120) return "bad length or frame rate";
+  AVFormatContext* format = nullptr;
+  if (avformat_alloc_output_context2(&format, nullptr, nullptr, path.c_str()) < 0 || !format) {
+    return "no container for " + path;
+  }
+  std::string error;
+  std::string container = format->oformat->name;
+  bool ogg = container == "ogg" || container == "ogv";
+  const AVCodec* encoder = ogg ? avcodec_find_encoder_by_name("libtheora")
+                               : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  AVCodecContext* codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+  AVStream* stream = avformat_new_stream(format, nullptr);
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* packet = av_packet_alloc();
+  int frames = static_cast<int>(std::lround(seconds * fps));
+  if (!encoder) {
+    error = ogg ? "no libtheora encoder" : "no mpeg4 encoder";
+  } else if (!codec || !stream || !frame || !packet) {
+    error = "out of memory";
+  } else {
+    codec->width = width;
+    codec->height = height;
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->time_base = AVRational{1, fps};
+    codec->framerate = AVRational{fps, 1};
+    codec->gop_size = fps;
+    codec->flags |= AV_CODEC_FLAG_QSCALE;
+    // Near-lossless so that the bar code survives: Theora quality 9 of 10, MPEG-4 quantiser 2.
+    codec->global_quality = FF_QP2LAMBDA * (ogg ? 9 : 2);
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    stream->time_base = codec->time_base;
+    frame->format = codec->pix_fmt;
+    frame->width = width;
+    frame->height = height;
+    if (avcodec_open2(codec, encoder, nullptr) < 0) {
+      error = "cannot open the encoder";
+    } else if (avcodec_parameters_from_context(stream->codecpar, codec) < 0 ||
+               av_frame_get_buffer(frame, 0) < 0) {
+      error = "cannot set up the stream";
+    } else if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+      error = "cannot write " + path;
+    } else {
+      if (avformat_write_header(format, nullptr) < 0) error = "cannot write the header";
+      for (int i = 0; error.empty() && i < frames; ++i) {
+        if (av_frame_make_writable(frame) < 0) {
+          error = "out of memory";
+          break;
+        }
+        PaintMovieFrame(frame, i);
+        frame->pts = i;
+        if (!EncodeMovieFrame(format, codec, stream, frame, packet)) error = "cannot encode";
+      }
+      if (error.empty() && !EncodeMovieFrame(format, codec, stream, nullptr, packet)) {
+        error = "cannot encode";
+      }
+      if (error.empty() && av_write_trailer(format) < 0) error = "cannot finish the file";
+      avio_closep(&format->pb);
+    }
+  }
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+  avcodec_free_context(&codec);
+  avformat_free_context(format);
+  return error;
+}
