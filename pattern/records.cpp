@@ -1,6 +1,11 @@
 // Owner of the pattern records and tables.
 #include "pattern/records.h"
 
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/sound.h"
+#include "viewer/playback.h"
+
 // Records are constructed before main in this order and reset by ResetPatternData where told.
 PatternHeader PlayHeader;
 PatternHeader SelectHeader;
@@ -22,12 +27,84 @@ ImageRecord NullImage;
 int HandclapSounds[HandclapSoundCount] = {-1, -1, -1, -1};
 double StartDelay = 3.0;
 
-// TODO(pattern): ResetPatternData, FindFreeNoteSlot, FindFreeBpmSlot, CopyPatternHeader, ReleasePreviewGraph.
-void ResetPatternData() {}
-int FindFreeNoteSlot() { return -1; }
-int FindFreeBpmSlot() { return -1; }
+namespace {
+
+// Makes the folder of the program file the working directory; the old one stays when that fails.
+// The path is a std::string, so a program path of any length is handled.
+void EnterProgramFolder() {
+  std::string path = GetProgramFilePath();
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  SetCurrentFolder(slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+}  // namespace
+
+void ResetPatternData() {
+  StartDelay = 3.0;
+  EnterProgramFolder();
+  StopPlayback();  // before hasBga is cleared below
+
+  PlayHeader.title.clear();
+  PlayHeader.artist.clear();
+  PlayHeader.pattern.clear();
+  PlayHeader.measureScale = 1.0;
+  PlayHeader.level = 1;
+  PlayHeader.totalCombo = 1;
+  PlayHeader.theoreticalScore = 1;
+  PlayHeader.bpm = 120.0;
+  PlayHeader.offset = 0.0;
+  PlayHeader.hasBga = 0;
+  PlayHeader.bgaOffset = 0.0;
+  PlayHeader.genre.clear();
+  PlayHeader.creator = "Unknown";
+
+  MusicStartSample = 0;
+
+  for (NoteRecord& note : NoteTable) {
+    note.kind = "-";
+    note.visible = 1;
+  }
+  for (BpmChange& change : BpmTable) change.bpm = -1.0;
+
+  for (int& sound : HandclapSounds) {
+    if (sound != -1) DeleteSound(sound);
+    sound = -1;
+  }
+  for (int& sound : HandclapSounds) sound = LoadSound("handclap.wav", 3);
+}
+
+int FindFreeNoteSlot() { return FindFreeNoteSlotFrom(0); }
+
+int FindFreeNoteSlotFrom(int start) {
+  for (int i = start < 0 ? 0 : start; i < MaxNotes; ++i) {
+    const std::string& kind = NoteTable[i].kind;
+    if (kind.size() == 1 && kind[0] == '-') return i;
+  }
+  return -1;
+}
+
+int FindFreeBpmSlot() {
+  for (int i = 0; i < MaxBpmChanges; ++i)
+    if (BpmTable[i].bpm == -1.0) return i;
+  return -1;
+}
+
 PatternHeader& CopyPatternHeader(PatternHeader& destination, const PatternHeader& source) {
   destination = source;
   return destination;
 }
-void ReleasePreviewGraph() {}
+
+void ReleaseGraph(int& handle) {
+  if (handle != -1) DeleteGraph(handle);
+  handle = -1;
+}
+
+void ReleasePreviewGraph() {
+  if (PreviewGraphOwned) {
+    ReleaseGraph(PreviewGraph.handle);
+  } else {
+    PreviewGraph.handle = -1;  // borrowed from a HeaderCache entry: only forgotten
+  }
+  PreviewGraphOwned = true;
+}

@@ -94,9 +94,14 @@ extern double StartDelay;            // seconds from the play key to chart time 
 void ResetPatternData();
 // Index of the first free note record (0..1999), -1 when all are used.
 int FindFreeNoteSlot();
+// Index of the first free note record at or after start, -1 when none is. Gives what
+// FindFreeNoteSlot gives while every record before start is in use (a reader appending).
+int FindFreeNoteSlotFrom(int start);
 // Index of the first free tempo record (0..255), -1 when all are used.
 int FindFreeBpmSlot();
 // Copies all fields of source onto destination; returns destination.
 PatternHeader& CopyPatternHeader(PatternHeader& destination, const PatternHeader& source);
+// Releases a graph handle unless it is -1; the handle then holds -1.
+void ReleaseGraph(int& handle);
 // Lets PreviewGraph go of its picture: an owned one is released, a borrowed one forgotten; then -1.
 void ReleasePreviewGraph();
