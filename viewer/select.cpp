@@ -1,11 +1,62 @@
-// Select screen; owner of the selection.
+// Select screen keys; owner of the selection.
 #include "viewer/select.h"
+
+#include "pattern/pattern.h"
+#include "pattern/records.h"
+#include "viewer/config.h"
+#include "viewer/keys.h"
+#include "viewer/screen.h"
 
 // Written by the select keys and the list rebuild; 0 at start-up.
 int SelectedIndex = 0;
 
-// TODO(viewer issue)
-void HandleSelectKeys() {}
-void DrawListRebuildScreen() {}
-void DrawSelectScreen() {}
-void DrawLoadingScreen() {}
+namespace {
+
+bool Down(int key) { return KeyStates[key] != 0; }
+
+// SelectedIndex as a table index; a value outside the table is never used to index it.
+int SelectedEntry() {
+  if (SelectedIndex < 0 || SelectedIndex >= MaxPatternFiles) return 0;
+  return SelectedIndex;
+}
+
+// After every move, also one that wrapped or stayed: the panel follows the selection.
+void UpdateSelectHeader() {
+  if (ViewerConfig.loadpreviewforselect == 0) return;
+  int i = SelectedEntry();
+  if (ViewerConfig.loadpreviewatonce != 0) {
+    CopyPatternHeader(SelectHeader, HeaderCache[i]);
+    ReleasePreviewGraph();
+    PreviewGraph.handle = HeaderCache[i].previewGraph;
+    PreviewGraphOwned = false;
+  } else {
+    ReadPatternHeader(PatternFileNames[i]);
+  }
+}
+
+}  // namespace
+
+void HandleSelectKeys() {
+  if (!Down(KeyEscape)) {
+    EscLatch = 0;
+  } else if (EscLatch == 0) {
+    // The latch keeps the same press from quitting once the viewer reads the keys again.
+    ScreenState = ScreenViewer;
+    EscLatch = 1;
+  }
+  if (Down(KeyReturn)) ScreenState = ScreenLoading;
+  if (Down(KeyF5)) ScreenState = ScreenListRebuild;
+
+  if (Down(KeyUp) && UpDownLatch == 0) {
+    UpDownLatch = 1;
+    --SelectedIndex;
+    if (SelectedIndex < 0) SelectedIndex = LastPatternIndex < 0 ? 0 : LastPatternIndex;
+    UpdateSelectHeader();
+  } else if (Down(KeyDown) && UpDownLatch == 0) {
+    UpDownLatch = 1;
+    ++SelectedIndex;
+    if (SelectedIndex > LastPatternIndex) SelectedIndex = 0;
+    UpdateSelectHeader();
+  }
+  if (!Down(KeyUp) && !Down(KeyDown)) UpDownLatch = 0;
+}
