@@ -180,13 +180,17 @@ void PlayFromMeasure() {
   if (i < 0) i = 0;
   BpmChangeIndex = i;
   const BpmChange b = ClockRecord(i);
+  // The status line shows the tempo in force from the first frame, not the chart's first tempo.
+  PlayHeader.bpm = BpmTable[i].bpm;
 
-  // Whole measures from b's measure at b's tempo; without a tempo the chart stands at b.
+  // The clock solved for the measure's start: the time from b to it at b's tempo, counted from
+  // b's own scroll position, so a change inside its measure still starts play at the measure's
+  // first tick. Without a tempo the chart stands at b.
   const double scale = PlayHeader.measureScale;
   const double offset = PlayHeader.offset;
   const double tempo = ClockTempo(b);
   double start = Now() - offset * 1000.0 - b.timeMs;
-  if (tempo > 0.0) start -= (m - b.measure) * (60.0 / tempo * 4.0) * 1000.0 * scale;
+  if (tempo > 0.0) start -= (measureStart - b.scrollTick) * scale / TicksPerBeat * (60.0 / tempo) * 1000.0;
   StartTime = std::isfinite(start) ? start : Now();
 
   int lastMarked = 0;
