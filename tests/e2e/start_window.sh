@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: its window has the caption and the size of config.ini, a close
+# request on the window ends it with exit code 0, and without a display it ends with 255 and a
+# reason on standard error.
+# Usage: bash tests/e2e/start_window.sh <app folder>
+set -euo pipefail
+app=$(cd "${1:?usage: start_window.sh <app folder>}" && pwd)
+[ -x "$app/corvana-lisk" ] || { echo "FAIL: no program in $app" >&2; exit 1; }
+
+# The unit tests' dummy video driver would open no window.
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "$work/stderr" ]; then sed 's/^/  program: /' "$work/stderr" >&2; fi
+  exit 1
+}
+
+cp -r "$app" "$work/app"
+
+# Asks a window to close as a window manager does when its close button is pressed: a
+# WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+cat > "$work/close_window.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  Display* display = XOpenDisplay(NULL);
+  if (!display) return 1;
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = (Window)strtoul(argv[1], NULL, 0);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+  return 0;
+}
+EOF
+cc -o "$work/close_window" "$work/close_window.c" -lX11
+
+# A display of our own: Xvfb picks a free number and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# 1. Caption and size (config.ini of the app folder: resolution=720, 16:9).
+(cd "$work/app" && exec ./corvana-lisk) >"$work/stdout" 2>"$work/stderr" &
+program_pid=$!
+caption="Corvana Lisk 0.2.0001"
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
+[ -n "$window" ] || fail "no visible window named \"$caption\""
+[ "$(xdotool getwindowname "$window")" = "$caption" ] || fail "caption is \"$(xdotool getwindowname "$window")\""
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH} x ${HEIGHT}, not 1280 x 720"
+
+# It keeps running its frame loop until asked to close.
+sleep 1
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended on its own"
+
+# 2. A close request on the window ends the program with exit code 0.
+"$work/close_window" "$window" || fail "cannot send the close request"
+for _ in $(seq 100); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 10 s after its window was closed"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status after the window was closed"
+
+# 3. No display: the platform cannot start; exit code 255 (-1) and a reason on stderr.
+status=0
+(cd "$work/app" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 ./corvana-lisk) \
+  >"$work/stdout" 2>"$work/stderr" || status=$?
+[ "$status" -eq 255 ] || fail "exit code $status without a display, not 255"
+[ -s "$work/stderr" ] || fail "no reason on stderr without a display"
+
+echo "start_window: caption, 1280 x 720, exit 0 on close, 255 without a display: ok"
