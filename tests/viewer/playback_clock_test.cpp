@@ -262,6 +262,7 @@ TEST_F(PlaybackClockTest, HostileHeadersKeepTheClockDefined) {
     SetTempo(1, c.bpm, 2.0, 1000.0, 1440.0);
     for (int press = 0; press < 2; ++press) {
       SelectedMeasure = press == 0 ? 1 : 1000;
+      SetFakeMilliseconds(0);
       PlayFromMeasure();
       ASSERT_EQ(Playing, 1);
       EXPECT_TRUE(std::isfinite(StartTime));
