@@ -82,9 +82,10 @@ inline bool EncodeMovieFrame(AVFormatContext* format, AVCodecContext* codec, AVS
 }
 
 // Writes `seconds` of video at `fps` frames per second, a key frame every second, no sound.
-// width and height must be even and at least 16. Returns "" on success, else what went wrong.
+// width and height must be even and at least 16. indexFirst puts an MP4's index before its
+// data. Returns "" on success, else what went wrong.
 inline std::string WriteGeneratedMovie(const std::string& path, double seconds, int width,
-                                       int height, int fps = 25) {
+                                       int height, int fps = 25, bool indexFirst = false) {
   if (width < 16 || height < 16 || width > 4096 || height > 4096 || width % 2 || height % 2) {
     return "width and height must be even numbers from 16 to 4096";
   }
@@ -130,7 +131,10 @@ inline std::string WriteGeneratedMovie(const std::string& path, double seconds, 
     } else if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
       error = "cannot write " + path;
     } else {
-      if (avformat_write_header(format, nullptr) < 0) error = "cannot write the header";
+      AVDictionary* options = nullptr;
+      if (indexFirst) av_dict_set(&options, "movflags", "+faststart", 0);
+      if (avformat_write_header(format, &options) < 0) error = "cannot write the header";
+      av_dict_free(&options);
       for (int i = 0; error.empty() && i < frames; ++i) {
         if (av_frame_make_writable(frame) < 0) {
           error = "out of memory";

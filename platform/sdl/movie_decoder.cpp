@@ -1,0 +1,282 @@
+// Decoding the video track of a movie file through libavformat, libavcodec and libswscale.
+#include "platform/sdl/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// Pictures wider or taller than this are refused rather than allocated.
+constexpr int MaxMovieSide = 8192;
+// Frame-threaded decoding keeps up with large movies; more threads only add seek latency.
+constexpr unsigned MaxDecoderThreads = 4;
+// Decode errors in a row after which the track is taken as ended.
+constexpr int MaxDecodeErrors = 64;
+// Seeks that land after the wanted time are retried this much earlier, growing 4 times each try.
+constexpr long long FirstSeekBackMs = 1000;
+constexpr int MaxSeekTries = 12;
+
+const AVRational Milliseconds = {1, 1000};
+
+// The video track to show: FFmpeg's best pick unless it is a still picture (cover art), else the
+// first other moving video track; -1 when there is none.
+int FindVideoStream(AVFormatContext* format) {
+  auto usable = [format](int index) {
+    const AVStream* stream = format->streams[index];
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+  };
+  int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (best >= 0 && usable(best)) return best;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (usable(static_cast<int>(i))) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+long long RationalFrameMs(AVRational rate) {
+  if (rate.num <= 0 || rate.den <= 0) return 0;
+  return std::max<long long>(1, av_rescale(1000, rate.den, rate.num));
+}
+
+}  // namespace
+
+MovieDecoder::MovieDecoder()
+    : packet_(av_packet_alloc()), decoded_(av_frame_alloc()), held_(av_frame_alloc()) {}
+
+MovieDecoder::~MovieDecoder() {
+  sws_freeContext(scaler_);
+  av_frame_free(&held_);
+  av_frame_free(&decoded_);
+  av_packet_free(&packet_);
+  avcodec_free_context(&codec_);
+  avformat_close_input(&format_);
+}
+
+bool MovieDecoder::Open(const std::string& path, MovieFrame* first) {
+  if (format_ || !packet_ || !decoded_ || !held_) return false;
+  // "file:" keeps names with a colon from being taken for a protocol; the white list keeps
+  // playlists inside a file from reaching anything but local files.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  std::string url = "file:" + path;
+  int opened = avformat_open_input(&format_, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return false;
+  if (avformat_find_stream_info(format_, nullptr) < 0) return false;
+  stream_ = FindVideoStream(format_);
+  if (stream_ < 0) return false;
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
+  }
+  AVStream* stream = format_->streams[stream_];
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) return false;
+  codec_ = avcodec_alloc_context3(decoder);
+  if (!codec_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
+  codec_->pkt_timebase = stream->time_base;
+  codec_->thread_count =
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxDecoderThreads));
+  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  if (avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+
+  if (stream->start_time != AV_NOPTS_VALUE) startTicks_ = stream->start_time;
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    durationMs_ = av_rescale_q(stream->duration, stream->time_base, Milliseconds);
+  } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
+    durationMs_ = av_rescale_q(format_->duration, AV_TIME_BASE_Q, Milliseconds);
+  }
+  frameMs_ = RationalFrameMs(stream->avg_frame_rate);
+  if (frameMs_ == 0) frameMs_ = RationalFrameMs(stream->r_frame_rate);
+  if (frameMs_ == 0) frameMs_ = 40;
+
+  // The first picture fixes the movie's size; later pictures of another size are scaled to it.
+  if (!ReceiveFrame(decoded_)) return false;
+  width_ = decoded_->width;
+  height_ = decoded_->height;
+  if (width_ < 1 || height_ < 1 || width_ > MaxMovieSide || height_ > MaxMovieSide ||
+      av_image_check_size(width_, height_, 0, nullptr) < 0) {
+    return false;
+  }
+  long long ms = FrameMs(decoded_);
+  bool converted = ConvertFrame(decoded_, first);
+  first->ms = ms;
+  av_frame_unref(decoded_);
+  open_ = converted;
+  return open_;
+}
+
+bool MovieDecoder::ReadPacket() {
+  for (;;) {
+    if (av_read_frame(format_, packet_) < 0) {
+      // End of file or a read error: empty what the decoder still holds.
+      avcodec_send_packet(codec_, nullptr);
+      draining_ = true;
+      return false;
+    }
+    bool wanted = packet_->stream_index == stream_ &&
+                  (!needKeyFrame_ || (packet_->flags & AV_PKT_FLAG_KEY));
+    if (wanted) {
+      needKeyFrame_ = false;
+      // A packet the decoder rejects as broken is dropped; decoding goes on with the next.
+      avcodec_send_packet(codec_, packet_);
+    }
+    av_packet_unref(packet_);
+    if (wanted) return true;
+  }
+}
+
+bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
+  int errors = 0;
+  while (!ended_) {
+    int result = avcodec_receive_frame(codec_, frame);
+    if (result >= 0) return true;
+    bool more = !draining_ && (result == AVERROR(EAGAIN) || ++errors < MaxDecodeErrors);
+    if (more) {
+      ReadPacket();
+    } else {
+      ended_ = true;
+    }
+  }
+  return false;
+}
+
+long long MovieDecoder::FrameMs(const AVFrame* frame) {
+  long long ticks = frame->best_effort_timestamp;
+  if (ticks == AV_NOPTS_VALUE) ticks = frame->pts;
+  long long relative = 0;
+  long long ms = lastMs_ < 0 ? 0 : lastMs_ + frameMs_;
+  if (ticks != AV_NOPTS_VALUE && !__builtin_sub_overflow(ticks, startTicks_, &relative)) {
+    ms = av_rescale_q(relative, format_->streams[stream_]->time_base, Milliseconds);
+  }
+  // Time stamps before the start, or absurdly far (a broken file), are clamped.
+  ms = std::clamp(ms, 0LL, 1LL << 40);
+  lastMs_ = ms;
+  return ms;
+}
+
+bool MovieDecoder::ConvertFrame(const AVFrame* source, MovieFrame* frame) {
+  int chromaWidth = (width_ + 1) / 2;
+  int chromaHeight = (height_ + 1) / 2;
+  frame->width = width_;
+  frame->height = height_;
+  frame->pitches[0] = width_;
+  frame->pitches[1] = chromaWidth;
+  frame->pitches[2] = chromaWidth;
+  frame->planes[0].resize(static_cast<size_t>(width_) * height_);
+  frame->planes[1].resize(static_cast<size_t>(chromaWidth) * chromaHeight);
+  frame->planes[2].resize(static_cast<size_t>(chromaWidth) * chromaHeight);
+  if (source->format == AV_PIX_FMT_YUV420P && source->width == width_ &&
+      source->height == height_) {
+    av_image_copy_plane(frame->planes[0].data(), width_, source->data[0], source->linesize[0],
+                        width_, height_);
+    for (int plane = 1; plane < 3; ++plane) {
+      av_image_copy_plane(frame->planes[plane].data(), chromaWidth, source->data[plane],
+                          source->linesize[plane], chromaWidth, chromaHeight);
+    }
+    return true;
+  }
+  if (source->width < 1 || source->height < 1 || source->format < 0) return false;
+  scaler_ = sws_getCachedContext(scaler_, source->width, source->height,
+                                 static_cast<AVPixelFormat>(source->format), width_, height_,
+                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) return false;
+  uint8_t* planes[4] = {frame->planes[0].data(), frame->planes[1].data(), frame->planes[2].data(),
+                        nullptr};
+  int pitches[4] = {frame->pitches[0], frame->pitches[1], frame->pitches[2], 0};
+  return sws_scale(scaler_, source->data, source->linesize, 0, source->height, planes, pitches) > 0;
+}
+
+bool MovieDecoder::DecodeNext(MovieFrame* frame) {
+  if (!open_) return false;
+  if (hasHeld_) {
+    hasHeld_ = false;
+    bool converted = ConvertFrame(held_, frame);
+    frame->ms = heldMs_;
+    av_frame_unref(held_);
+    if (converted) return true;
+  }
+  while (ReceiveFrame(decoded_)) {
+    long long ms = FrameMs(decoded_);
+    bool converted = ConvertFrame(decoded_, frame);
+    frame->ms = ms;
+    av_frame_unref(decoded_);
+    if (converted) return true;
+  }
+  return false;
+}
+
+bool MovieDecoder::SeekBefore(long long ms) {
+  avcodec_flush_buffers(codec_);
+  av_frame_unref(held_);
+  hasHeld_ = false;
+  draining_ = false;
+  ended_ = false;
+  lastMs_ = -1;
+  // From the very start every packet decodes; elsewhere decoding must begin at a key frame.
+  needKeyFrame_ = ms > 0;
+  long long ticks = startTicks_;
+  if (ms > 0) ticks += av_rescale_q(ms, Milliseconds, format_->streams[stream_]->time_base);
+  if (av_seek_frame(format_, stream_, ticks, AVSEEK_FLAG_BACKWARD) >= 0) return true;
+  return avformat_seek_file(format_, stream_, INT64_MIN, ticks, INT64_MAX, 0) >= 0;
+}
+
+int MovieDecoder::DecodeUpTo(long long ms, bool fromStart, MovieFrame* frame) {
+  bool have = false;
+  while (ReceiveFrame(decoded_)) {
+    long long at = FrameMs(decoded_);
+    if (!have && at > ms && !fromStart) {
+      av_frame_unref(decoded_);
+      return 0;
+    }
+    if (!have || at <= ms) {
+      av_frame_unref(held_);
+      av_frame_move_ref(held_, decoded_);
+      heldMs_ = at;
+      have = true;
+      continue;
+    }
+    // held_ is the frame showing at ms; the one just decoded comes next.
+    bool converted = ConvertFrame(held_, frame);
+    frame->ms = heldMs_;
+    av_frame_unref(held_);
+    av_frame_move_ref(held_, decoded_);
+    heldMs_ = at;
+    hasHeld_ = true;
+    return converted ? 1 : -1;
+  }
+  if (!have) return fromStart ? -1 : 0;
+  // The track ended: the last frame stays on.
+  bool converted = ConvertFrame(held_, frame);
+  frame->ms = heldMs_;
+  av_frame_unref(held_);
+  return converted ? 1 : -1;
+}
+
+bool MovieDecoder::SeekTo(long long ms, MovieFrame* frame) {
+  if (!open_) return false;
+  ms = std::max(ms, 0LL);
+  long long back = 0;
+  for (int tries = 0; tries < MaxSeekTries; ++tries) {
+    long long from = tries == MaxSeekTries - 1 ? 0 : ms - back;
+    back = back == 0 ? FirstSeekBackMs : back * 4;
+    if (!SeekBefore(from)) {
+      if (from <= 0) break;
+      continue;
+    }
+    int result = DecodeUpTo(ms, from <= 0, frame);
+    if (result > 0) return true;
+    if (result < 0 || from <= 0) break;
+  }
+  av_frame_unref(held_);
+  hasHeld_ = false;
+  ended_ = true;
+  return false;
+}

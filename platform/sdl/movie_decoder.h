@@ -1,0 +1,75 @@
+// The video track of a movie file decoded frame by frame through FFmpeg into planar YUV 4:2:0.
+// Single-threaded: one thread at a time drives a decoder.
+#pragma once
+#include <string>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// One picture in planar YUV 4:2:0 (Y, then U and V at half width and height, rounded up).
+struct MovieFrame {
+  long long ms = 0;  // presentation time from the movie's start
+  int width = 0;
+  int height = 0;
+  int pitches[3] = {0, 0, 0};
+  std::vector<unsigned char> planes[3];
+};
+
+class MovieDecoder {
+ public:
+  MovieDecoder();
+  ~MovieDecoder();
+  MovieDecoder(const MovieDecoder&) = delete;
+  MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+  // Opens the file's video track (local files only) and decodes its first frame into *first.
+  // false when the file cannot be read, has no video track, or no frame of it decodes.
+  bool Open(const std::string& path, MovieFrame* first);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The length given by the file in ms, -1 when it gives none.
+  long long DurationMs() const { return durationMs_; }
+  // The nominal length of one frame in ms (from the frame rate, 40 when the file gives none).
+  long long FrameLengthMs() const { return frameMs_; }
+  // Decodes the next frame in presentation order; false at the end of the track, on a read error
+  // or when Open failed.
+  bool DecodeNext(MovieFrame* frame);
+  // Decodes the frame showing at ms: the last one that starts at or before ms, or the first frame
+  // of the track when none does (ms beyond the end gives the last frame). Goes back to the key
+  // frame before ms and decodes forward; DecodeNext then goes on after it. false when no frame
+  // can be decoded; DecodeNext then gives nothing until the next seek.
+  bool SeekTo(long long ms, MovieFrame* frame);
+
+ private:
+  bool ReceiveFrame(AVFrame* frame);
+  bool ReadPacket();
+  bool SeekBefore(long long ms);
+  // 1: *frame is the frame showing at ms; 0: the seek landed after ms; -1: nothing decodes.
+  int DecodeUpTo(long long ms, bool fromStart, MovieFrame* frame);
+  long long FrameMs(const AVFrame* frame);
+  bool ConvertFrame(const AVFrame* source, MovieFrame* frame);
+
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* decoded_ = nullptr;
+  AVFrame* held_ = nullptr;  // a frame decoded ahead by SeekTo, returned by the next DecodeNext
+  bool hasHeld_ = false;
+  long long heldMs_ = 0;
+  SwsContext* scaler_ = nullptr;
+  bool open_ = false;  // Open succeeded; otherwise every call gives nothing
+  int stream_ = -1;
+  int width_ = 0;
+  int height_ = 0;
+  long long durationMs_ = -1;
+  long long frameMs_ = 40;       // nominal frame length, for frames without a time stamp
+  long long startTicks_ = 0;     // the track's first time stamp, in its own time base
+  long long lastMs_ = -1;        // time of the last frame handed out
+  bool draining_ = false;        // the demuxer is at its end; the decoder is being emptied
+  bool ended_ = false;           // nothing more comes out of the decoder until the next seek
+  bool needKeyFrame_ = false;    // after a seek: packets are dropped until a key frame
+};
