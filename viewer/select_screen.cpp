@@ -75,9 +75,7 @@ void DrawHeaderPanel() {
 
 void DrawListRebuildScreen() {
   ShowWaitText("Initialize Ckl file list.");
-  ReleaseCachedPreviews();
-  // A preview borrowed from the cache now names a released picture: forget it.
-  if (!PreviewGraphOwned && PreviewGraph.handle != NullImage.handle) ReleasePreviewGraph();
+  ReleaseCachedPreviews();  // also makes PreviewGraph forget a handle it borrowed from the cache
   ShowWaitText("Ckl file list is Making. Please Wait.");
   BuildPatternList();
   SelectedIndex = 0;
