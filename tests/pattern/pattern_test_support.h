@@ -1,0 +1,108 @@
+// Shared fixture of the pattern tests: a fresh working folder with "patterns/" and "_graphic/",
+// the recording backend reset, and the pattern records back at their start values.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pattern/pattern.h"
+#include "pattern/records.h"
+#include "platform/graphics.h"
+#include "platform/recording.h"
+#include "viewer/config.h"
+#include "viewer/playback.h"
+
+class PatternFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedFolder_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/corvana-pattern-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    folder_ = tmpl;
+    std::filesystem::create_directory(folder_ / "patterns");
+    std::filesystem::create_directory(folder_ / "_graphic");
+    std::filesystem::current_path(folder_);
+    ResetRecording();
+    SetFakeProgramPath((folder_ / "corvana-lisk").string());
+    ResetGlobals();
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(savedFolder_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  static void ResetGlobals() {
+    ViewerConfig = ViewerConfigValues{};
+    SpeedMul = 1.0;
+    PlayHeader = PatternHeader{};
+    SelectHeader = PatternHeader{};
+    for (int i = 0; i < MaxPatternFiles; ++i) {
+      PatternFileNames[i].clear();
+      HeaderCache[i] = PatternHeader{};
+      HeaderCacheOwnsPreview[i] = false;
+    }
+    LastPatternIndex = 0;
+    for (NoteRecord& note : NoteTable) note = NoteRecord{};
+    for (BpmChange& change : BpmTable) change = BpmChange{};
+    BgmSound = -1;
+    BackgroundGraph = ImageRecord{-1, 0, 0};
+    BgaGraph = ImageRecord{-1, 0, 0};
+    HeaderGraph = ImageRecord{-1, 0, 0};
+    PreviewGraph = ImageRecord{-1, 0, 0};
+    PreviewGraphOwned = true;
+    NullImage = ImageRecord{-1, 0, 0};
+    for (int& sound : HandclapSounds) sound = -1;
+    Playing = 0;
+    MusicStarted = 0;
+    MovieStarted = 0;
+    MusicStartSample = 0;
+  }
+
+  // Writes a file below the working folder, bytes as given.
+  void WriteFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::path full = folder_ / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out << bytes;
+  }
+
+  // Writes "patterns/" + name with the lines ended by CR LF.
+  void WritePattern(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    WriteFile("patterns/" + name, text);
+  }
+
+  // The used notes of NoteTable (the prefix before the first free record).
+  static int NoteCount() {
+    int free = FindFreeNoteSlot();
+    return free < 0 ? MaxNotes : free;
+  }
+  static int BpmCount() {
+    int free = FindFreeBpmSlot();
+    return free < 0 ? MaxBpmChanges : free;
+  }
+
+  // Handles passed to DeleteGraph, -1 left out.
+  static std::vector<long long> DeletedGraphs() {
+    std::vector<long long> handles;
+    for (const RecordedCall& call : RecordedCallsOf("DeleteGraph"))
+      if (call.args[0] != -1) handles.push_back(call.args[0]);
+    return handles;
+  }
+  static bool AnyReleasedTwice() {
+    std::vector<long long> handles = DeletedGraphs();
+    return std::set<long long>(handles.begin(), handles.end()).size() != handles.size();
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path savedFolder_;
+};
