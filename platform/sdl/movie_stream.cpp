@@ -67,7 +67,9 @@ int MovieStream::State() {
 void MovieStream::RequestSeek(long long ms) {
   ++generation_;
   seekPending_ = true;
+  seekFramePending_ = true;
   seekMs_ = ms;
+  lastTakenMs_ = ms;
   ended_ = false;
   for (QueuedFrame& queued : queue_) spare_.push_back(std::move(queued.frame));
   queue_.clear();
@@ -87,7 +89,7 @@ std::unique_ptr<MovieFrame> MovieStream::TakeDueFrame() {
     lastTakenMs_ = due->ms;
     wake_.notify_all();
   }
-  if (queue_.empty() && !ended_ && !seekPending_ && position - lastTakenMs_ > CatchUpMs) {
+  if (queue_.empty() && !ended_ && !seekFramePending_ && position - lastTakenMs_ > CatchUpMs) {
     RequestSeek(position);
   }
   return due;
@@ -125,6 +127,7 @@ void MovieStream::Work() {
       spare_.push_back(std::move(frame));
       continue;
     }
+    if (seeking) seekFramePending_ = false;
     if (decoded) {
       lastDecodedMs_ = frame->ms;
       queue_.push_back(QueuedFrame{std::move(frame), seeking});

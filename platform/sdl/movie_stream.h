@@ -60,7 +60,8 @@ class MovieStream {
   std::deque<QueuedFrame> queue_;  // decoded frames not yet taken, in time order
   std::vector<std::unique_ptr<MovieFrame>> spare_;
   unsigned generation_ = 0;      // counts seeks; a decode begun before the last seek is dropped
-  bool seekPending_ = false;
+  bool seekPending_ = false;       // a seek waits for the worker
+  bool seekFramePending_ = false;  // the last seek's frame is not queued yet
   long long seekMs_ = 0;
   long long lastDecodedMs_ = -1;  // time of the last frame queued since the last seek
   long long lastTakenMs_ = 0;     // time of the last frame handed to the drawing thread

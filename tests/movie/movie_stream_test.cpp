@@ -25,8 +25,9 @@ std::unique_ptr<MovieStream> OpenStream(const std::string& path) {
 }
 
 // Takes due frames as a drawing thread would, until one with time `ms` comes (or 5 s pass);
-// every frame on the way must lie between the last one and the clock. The frame index shown last.
-int DrawUntil(MovieStream* stream, long long ms) {
+// every frame on the way must lie between the last one and the clock. The frame index shown last;
+// *taken counts the frames handed over.
+int DrawUntil(MovieStream* stream, long long ms, int* taken = nullptr) {
   long long last = -1;
   int shown = -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -40,6 +41,7 @@ int DrawUntil(MovieStream* stream, long long ms) {
     EXPECT_EQ(Barcode(*frame), frame->ms / FixtureFrameMs);
     last = frame->ms;
     shown = Barcode(*frame);
+    if (taken) ++*taken;
     stream->ReturnFrame(std::move(frame));
   }
   EXPECT_EQ(last, ms) << "no frame at " << ms;
@@ -132,7 +134,10 @@ TEST_P(MovieStreamByFormat, CatchesUpAfterAGapInDrawing) {
   stream_->Play();
   DrawUntil(stream_.get(), 0);
   Advance(2500);
-  EXPECT_EQ(DrawUntil(stream_.get(), 2480), 62);
+  int taken = 0;
+  EXPECT_EQ(DrawUntil(stream_.get(), 2480, &taken), 62);
+  // The frames decoded before the gap, then the frame the catch-up seek went to.
+  EXPECT_LE(taken, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MovieStreamByFormat, testing::Bool(),
