@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: F2 opens the select screen, DOWN and RETURN load the second chart of
+# the list, F3 takes a screenshot and ESC quits. The program must end with exit code 0, leaving a
+# JPEG named from the chart's title and the measure, as large as the screen, whose header area shows
+# the chart's own header picture rather than the default one.
+# Usage: bash tests/e2e/screenshot_select_load.sh <app folder>
+set -euo pipefail
+app=$(cd "${1:?usage: screenshot_select_load.sh <app folder>}" && pwd)
+[ -x "$app/corvana-lisk" ] || { echo "FAIL: no program in $app" >&2; exit 1; }
+
+# The unit tests' dummy video driver would open no window.
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "$work/stderr" ]; then sed 's/^/  program: /' "$work/stderr" >&2; fi
+  exit 1
+}
+
+cp -r "$app" "$work/app"
+cd "$work/app"
+
+# --- What the program should do, worked out from the app folder --------------------------------
+
+# The list as the program shows it: *.ckl in any letter case, in case-insensitive name order
+# (ties by bytes). DOWN from entry 0 selects entry 1, or entry 0 again when it is the only one.
+mapfile -t charts < <(
+  for path in patterns/*; do
+    name=${path#patterns/}
+    lower=$(printf '%s' "$name" | tr 'A-Z' 'a-z')
+    case "$lower" in *.ckl) printf '%s\t%s\n' "$lower" "$name" ;; esac
+  done | LC_ALL=C sort -t $'\t' -k1,1 -k2,2 | cut -f 2)
+[ "${#charts[@]}" -gt 0 ] || fail "no demo charts (*.ckl) in $app/patterns"
+chart=${charts[0]}
+[ "${#charts[@]}" -gt 1 ] && chart=${charts[1]}
+
+# Header keys of the chart: one character not read, the key up to ":", the value up to ";".
+title=""
+header=""
+while IFS= read -r line || [ -n "$line" ]; do
+  line=${line%$'\r'}
+  rest=${line:1}
+  case "$rest" in *:*) ;; *) continue ;; esac
+  key=${rest%%:*}
+  value=${rest#*:}
+  value=${value%%;*}
+  case "$key" in
+    title) title=$value ;;
+    header) header=$value ;;
+  esac
+done < "patterns/$chart"
+[ -n "$header" ] || fail "chart $chart has no \"header\" key: its header area would show the default picture"
+chart_header="_graphic/header_$header.png"
+[ -f "$chart_header" ] || fail "chart $chart names $chart_header, which does not exist"
+
+# The screenshot: "./<title>_<measure>.jpg", forbidden characters replaced; the measure is still
+# the start-up value 0, since loading a chart does not move it.
+safe_title=$(printf '%s' "$title" | LC_ALL=C sed 's/[\\/:*?"<>|[:cntrl:]]/_/g')
+[ "${#safe_title}" -le 200 ] || fail "title of $chart too long for this test"
+shot="${safe_title}_000.jpg"
+
+# Screen geometry from config.ini as start-up computes it (last line of a key wins).
+read -r screen_w screen_h scale offset_y < <(
+  tr -d '\r' < config.ini | awk -F= '
+    $1 == "resolution" { r = $2 + 0; have_r = 1 }
+    $1 == "aspect" { a = $2 + 0; have_a = 1 }
+    END {
+      if (!have_r) r = 360.0
+      if (!have_a) a = 16.0
+      if (a == 4.0) { w = r / 3 * 4; s = r / 1440; o = (r - r * 0.75) * 0.5 }
+      else if (a == 10.0) { w = r / 10 * 16; s = r / 1200; o = (r - r * 0.8999999761581421) * 0.5 }
+      else { w = r / 9 * 16; s = r / 1080; o = 0 }
+      printf "%d %d %.17g %.17g\n", int(w), int(r), s, o
+    }')
+
+# --- Image probe: size of a JPEG or PNG, and how far a screen area is from a picture -------------
+cat > "$work/probe.c" <<'EOF'
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <jpeglib.h>
+#include <png.h>
+
+typedef struct {
+  int width, height, channels;
+  unsigned char* pixels;
+} Image;
+
+static int ReadJpeg(const char* path, Image* image) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return -1;
+  struct jpeg_decompress_struct info;
+  struct jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  image->width = (int)info.output_width;
+  image->height = (int)info.output_height;
+  image->channels = 3;
+  image->pixels = malloc((size_t)image->width * image->height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = image->pixels + (size_t)info.output_scanline * image->width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  fclose(file);
+  return 0;
+}
+
+static int ReadPng(const char* path, Image* image) {
+  png_image png;
+  memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path)) return -1;
+  png.format = PNG_FORMAT_RGBA;
+  image->width = (int)png.width;
+  image->height = (int)png.height;
+  image->channels = 4;
+  image->pixels = malloc(PNG_IMAGE_SIZE(png));
+  return png_image_finish_read(&png, NULL, image->pixels, 0, NULL) ? 0 : -1;
+}
+
+static int ReadImage(const char* path, Image* image) {
+  size_t n = strlen(path);
+  if (n > 4 && strcmp(path + n - 4, ".png") == 0) return ReadPng(path, image);
+  return ReadJpeg(path, image);
+}
+
+int main(int argc, char** argv) {
+  Image a, b;
+  if (argc == 3 && strcmp(argv[1], "size") == 0) {
+    if (ReadImage(argv[2], &a) != 0) return 1;
+    printf("%d %d\n", a.width, a.height);
+    return 0;
+  }
+  // distance <screen.jpg> <picture.png> x1 y1 x2 y2: mean absolute difference per channel between
+  // the screen area and the picture stretched over it, each pixel weighted by the picture's alpha.
+  if (argc == 8 && strcmp(argv[1], "distance") == 0) {
+    if (ReadImage(argv[2], &a) != 0 || ReadImage(argv[3], &b) != 0) return 1;
+    int x1 = atoi(argv[4]), y1 = atoi(argv[5]), x2 = atoi(argv[6]), y2 = atoi(argv[7]);
+    if (x2 > a.width) x2 = a.width;
+    if (y2 > a.height) y2 = a.height;
+    double sum = 0, weight = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) {
+        int px = (int)((x - x1 + 0.5) * b.width / (double)(x2 - x1));
+        int py = (int)((y - y1 + 0.5) * b.height / (double)(y2 - y1));
+        const unsigned char* p = b.pixels + ((size_t)py * b.width + px) * 4;
+        const unsigned char* s = a.pixels + ((size_t)y * a.width + x) * 3;
+        for (int c = 0; c < 3; ++c) sum += p[3] * abs((int)s[c] - (int)p[c]);
+        weight += 3.0 * p[3];
+      }
+    if (weight == 0) return 1;
+    printf("%.2f\n", sum / weight);
+    return 0;
+  }
+  return 2;
+}
+EOF
+cc -O2 -o "$work/probe" "$work/probe.c" -ljpeg -lpng || fail "cannot build the image probe"
+
+# --- Run the program ----------------------------------------------------------------------------
+
+# A display of our own: Xvfb picks a free number and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+./corvana-lisk >"$work/stdout" 2>"$work/stderr" &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
+[ -n "$window" ] || fail "no visible window"
+timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+sleep 1
+
+# The program reads key states once per frame: hold each key long enough for a frame to see it.
+press() {
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the key $1"
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+  sleep 0.5
+}
+# Presses F3 until the screenshot file appears (up to about 50 s: start-up may be slow).
+shoot_until() {
+  for _ in $(seq 60); do
+    [ -f "$1" ] && return 0
+    press F3
+  done
+  [ -f "$1" ]
+}
+
+# Start-up takes a while; once the frame loop reads the keys, F3 in the viewer writes "_000.jpg"
+# (no chart loaded, so no title).
+[ "$shot" != "_000.jpg" ] || fail "chart $chart has no title"
+shoot_until _000.jpg || fail "F3 in the viewer never wrote _000.jpg: the frame loop does not read the keys"
+mv _000.jpg "$work/start.jpg"  # the viewer with the default header picture
+press F2
+press Down
+press Return  # the load runs inside the frame that draws the loading screen
+shoot_until "$shot" ||
+  fail "no screenshot \"$shot\" (chart $chart); JPEGs here: $(ls ./*.jpg 2>/dev/null | tr '\n' ' ')"
+press Escape
+
+for _ in $(seq 100); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 10 s after ESC"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status after ESC"
+
+# --- The screenshot -----------------------------------------------------------------------------
+
+read -r shot_w shot_h < <("$work/probe" size "$shot") || fail "$shot is not a readable JPEG"
+[ "$shot_w" = "$screen_w" ] && [ "$shot_h" = "$screen_h" ] ||
+  fail "$shot is $shot_w x $shot_h, the screen $screen_w x $screen_h"
+
+# The header picture is drawn at (0, 0) with the size of the default "_graphic/header.png". In
+# that area the screenshot must resemble the chart's header picture more closely than the start-up
+# screen, which shows the default one, does.
+read -r header_w header_h < <("$work/probe" size _graphic/header.png) || fail "no default header picture"
+read -r x2 y1 y2 < <(awk -v w="$header_w" -v h="$header_h" -v s="$scale" -v o="$offset_y" \
+  'BEGIN { printf "%d %d %d\n", int(w * s), int(o), int(h * s + o) }')
+cmp -s "$chart_header" _graphic/header.png && fail "$chart_header is the default header picture itself"
+own=$("$work/probe" distance "$shot" "$chart_header" 0 "$y1" "$x2" "$y2") ||
+  fail "cannot compare $shot with $chart_header"
+before=$("$work/probe" distance "$work/start.jpg" "$chart_header" 0 "$y1" "$x2" "$y2") ||
+  fail "cannot compare the start-up screen with $chart_header"
+awk -v own="$own" -v before="$before" 'BEGIN { exit !(own < before) }' ||
+  fail "the header area is no closer to $chart_header after the load ($own) than before it ($before)"
+
+echo "screenshot_select_load: $chart loaded, \"$shot\" $shot_w x $shot_h, header distance $own (before the load $before): ok"
