@@ -10,7 +10,9 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 // The bar code: MovieBarcodeBits cells of MovieBarcodeCell x MovieBarcodeCell luma pixels along the
 // top-left edge, bit 0 first, white for 1 and black for 0.
@@ -33,20 +35,22 @@ inline int ReadMovieBarcode(const unsigned char* luma, int pitch, int width, int
 inline void PaintMovieFrame(AVFrame* frame, int index) {
   int width = frame->width;
   int height = frame->height;
+  // Luma is a product of a wave across and a wave down, so one table of each per frame.
+  std::vector<double> across(width);
+  for (int x = 0; x < width; ++x) across[x] = 90 * std::sin(x * 0.045 + index * 0.21);
   for (int y = 0; y < height; ++y) {
+    double down = std::cos(y * 0.06 - index * 0.13);
     unsigned char* row = frame->data[0] + y * frame->linesize[0];
-    for (int x = 0; x < width; ++x) {
-      double wave = std::sin(x * 0.045 + index * 0.21) * std::cos(y * 0.06 - index * 0.13);
-      row[x] = static_cast<unsigned char>(126 + 90 * wave);
-    }
+    for (int x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(126 + across[x] * down);
+  }
+  std::vector<unsigned char> v((width + 1) / 2);
+  for (int x = 0; x < (width + 1) / 2; ++x) {
+    v[x] = static_cast<unsigned char>(128 + 90 * std::cos(x * 0.07 - index * 0.15));
   }
   for (int y = 0; y < (height + 1) / 2; ++y) {
-    unsigned char* u = frame->data[1] + y * frame->linesize[1];
-    unsigned char* v = frame->data[2] + y * frame->linesize[2];
-    for (int x = 0; x < (width + 1) / 2; ++x) {
-      u[x] = static_cast<unsigned char>(128 + 90 * std::sin(y * 0.08 + index * 0.09));
-      v[x] = static_cast<unsigned char>(128 + 90 * std::cos(x * 0.07 - index * 0.15));
-    }
+    unsigned char u = static_cast<unsigned char>(128 + 90 * std::sin(y * 0.08 + index * 0.09));
+    std::memset(frame->data[1] + y * frame->linesize[1], u, (width + 1) / 2);
+    std::memcpy(frame->data[2] + y * frame->linesize[2], v.data(), v.size());
   }
   if (width < MovieBarcodeBits * MovieBarcodeCell || height < MovieBarcodeCell) return;
   for (int bit = 0; bit < MovieBarcodeBits; ++bit) {
