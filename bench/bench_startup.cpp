@@ -42,16 +42,16 @@ int RunChild(int fd) {
 
 enum class Folder { Demo, DirectMode, CachedMode };
 
-// A picture the generated charts use as background and preview; empty when the app has none.
+// The picture the generated charts use as background and preview: a picture of the demo charts,
+// else the full-screen title picture; empty when the app has neither.
 std::string FindPicture(const fs::path& app) {
-  for (const fs::path& folder : {app / "patterns", app / "_graphic"}) {
-    if (!fs::is_directory(folder)) continue;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+  if (fs::is_directory(app / "patterns")) {
+    for (const auto& entry : fs::directory_iterator(app / "patterns")) {
       const std::string ext = entry.path().extension().string();
       if (ext == ".png" || ext == ".jpg") return entry.path().string();
     }
   }
-  return {};
+  return fs::exists(app / "_graphic/title.png") ? (app / "_graphic/title.png").string() : std::string();
 }
 
 void WriteCharts(const fs::path& app) {
