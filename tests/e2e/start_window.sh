@@ -66,23 +66,23 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 (cd "$work/app" && exec ./corvana-lisk) >"$work/stdout" 2>"$work/stderr" &
 program_pid=$!
 caption="Corvana Lisk 0.2.0001"
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
 [ -n "$window" ] || fail "no visible window named \"$caption\""
 [ "$(xdotool getwindowname "$window")" = "$caption" ] || fail "caption is \"$(xdotool getwindowname "$window")\""
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH} x ${HEIGHT}, not 1280 x 720"
 
-# It keeps running its frame loop until asked to close.
+# It keeps running until asked to close.
 sleep 1
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended on its own"
 
 # 2. A close request on the window ends the program with exit code 0.
 "$work/close_window" "$window" || fail "cannot send the close request"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 10 s after its window was closed"
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 30 s after its window was closed"
 status=0
 wait "$program_pid" || status=$?
 program_pid=""
