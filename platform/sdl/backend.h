@@ -45,3 +45,6 @@ void StopFonts();
 // Sound module: opens the audio device (no device: silent, logged once) and closes it.
 void StartAudio();
 void StopAudio();
+
+// Sound module's observation and test hooks (FirstMixedSourceFrame, MixForTest and others).
+#include "platform/sdl/sound_hooks.h"

@@ -1,0 +1,34 @@
+// Observation and test hooks of the sound module (real backend only). Free of SDL types, so tests
+// and tools can include it without SDL's include path; backend.h includes it too.
+#pragma once
+#include <cstdint>
+
+// Opens the audio device (no device: silent, logged once) and closes it, releasing every sound.
+// The same functions as in backend.h.
+void StartAudio();
+void StopAudio();
+
+// 1 while an audio device is open; 0 without one (none usable, or before StartAudio).
+int AudioDeviceOpen();
+// Frames per second of the open device; 0 without one.
+int AudioDeviceRate();
+// Frames the device asks for per callback (the mixing granularity); 0 without a device.
+int AudioBufferFrames();
+
+// For the latest play of a sound (-1 / 0 for an invalid handle or before the play has sounded):
+// the source-rate frame of the first sample mixed (the requested frame, even when resampled);
+std::int64_t FirstMixedSourceFrame(int sound);
+// SDL_GetTicks64 milliseconds at the start of the callback that mixed that first sample;
+std::int64_t FirstMixedTicks(int sound);
+// device-rate frames of the play mixed so far;
+std::int64_t MixedFramesSincePlay(int sound);
+// device-rate frames the stream worker holds ready ahead of the mixer for a play that streams from
+// a file or is resampled (0 before its pre-fill is done and once it is idle); -1 for a play mixed
+// straight from memory, which needs no worker.
+int StreamedFramesReady(int sound);
+
+// Non-zero pauses the device's own callback, so that only MixForTest advances the mix; 0 resumes it.
+void PauseAudioDevice(int paused);
+// Runs the mixer as the callback would: `frames` interleaved stereo frames at the device rate
+// into out (2 * frames floats). Zeros without a device.
+void MixForTest(float* out, int frames);
