@@ -10,8 +10,9 @@ namespace {
 const char* const NullImagePath = "_graphic/_null.png";
 const char* const DefaultHeaderPath = "_graphic/header.png";
 
-// "p" value: measure (columns 0-2), lane (column 4), then the grid from column 6.
-void AppendNotes(std::string_view value) {
+// "p" value: measure (columns 0-2), lane (column 4), then the grid from column 6. The free-record
+// search starts at cursor, which every record before is known to use.
+void AppendNotes(std::string_view value, int& cursor) {
   if (value.size() <= 6) return;
   const std::string_view grid = value.substr(6);
   // A single-cell grid has no spacing: it stores nothing, so every stored note has divisions >= 2.
@@ -20,12 +21,14 @@ void AppendNotes(std::string_view value) {
   const int lane = TextToInt(value.substr(4, 1));
   const int divisions = static_cast<int>(grid.size());
   const int spacing = TicksPerMeasure / (divisions - 1);
-  int slot = 0;
   for (int k = 0; k < divisions; ++k) {
     const char cell = grid[k];
     if (cell == '0' || cell == '-') continue;
-    slot = FindFreeNoteSlotFrom(slot);
-    if (slot < 0) return;  // table full: the rest of the line is dropped
+    const int slot = FindFreeNoteSlotFrom(cursor);
+    if (slot < 0) {
+      cursor = MaxNotes;
+      return;  // table full: the rest of the line is dropped
+    }
     NoteRecord& note = NoteTable[slot];
     note.lane = lane;
     note.measure = measure;
@@ -33,7 +36,7 @@ void AppendNotes(std::string_view value) {
     note.divisions = divisions;
     note.step = k + 1;
     note.tick = (measure - 1) * TicksPerMeasure + spacing * k;
-    ++slot;
+    cursor = slot + 1;
   }
 }
 
@@ -109,9 +112,10 @@ PatternKey ApplyMediaKey(std::string_view key, std::string_view value) {
 
 }  // namespace
 
-PatternKey ApplyPatternKey(std::string_view key, std::string_view value, PatternKeySet keys) {
+PatternKey ApplyPatternKey(std::string_view key, std::string_view value, PatternKeySet keys, int* noteCursor) {
   if (key == "p") {
-    AppendNotes(value);
+    int cursor = 0;
+    AppendNotes(value, noteCursor ? *noteCursor : cursor);
     return PatternKey::NoteLine;
   }
   if (key == "b") {

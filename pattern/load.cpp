@@ -20,8 +20,9 @@ MediaLines ReadPatternBody(const std::string& name, PatternKeySet keys) {
   {
     PatternFileReader reader(name);
     PatternLine line;
+    int noteCursor = 0;  // the reset has just freed every note record
     while (ReadPatternLine(reader, line)) {
-      PatternKey key = ApplyPatternKey(line.key, line.value, keys);
+      PatternKey key = ApplyPatternKey(line.key, line.value, keys, &noteCursor);
       if (key == PatternKey::Background) seen.background = true;
       if (key == PatternKey::Header) seen.header = true;
     }

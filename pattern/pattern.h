@@ -66,4 +66,7 @@ enum class PatternKey {
 
 // Applies one line's key and value to PlayHeader, NoteTable, BpmTable and, with media, to the media
 // records. A note or tempo line that finds its table full is dropped; nothing is written outside.
-PatternKey ApplyPatternKey(std::string_view key, std::string_view value, PatternKeySet keys);
+// noteCursor, when given, is where the search for free note records starts and is moved past each
+// stored note; every record before it must be in use (a reader starts it at 0 after the reset).
+PatternKey ApplyPatternKey(std::string_view key, std::string_view value, PatternKeySet keys,
+                           int* noteCursor = nullptr);

@@ -32,15 +32,16 @@ int UsedNoteCount() {
   return free < 0 ? MaxNotes : free;
 }
 
-// First record after start whose kind is one of the two, -1 when none is.
-int FindLaterKind(int start, char kind1, char kind2) {
-  for (int j = start + 1; j < MaxNotes; ++j)
+// First record after start, before the first free one, whose kind is one of the two; -1 when
+// none is. (Free records match no kind, so this is the search to the end of the table.)
+int FindLaterKind(int start, int used, char kind1, char kind2) {
+  for (int j = start + 1; j < used; ++j)
     if (IsKind(NoteTable[j], kind1) || IsKind(NoteTable[j], kind2)) return j;
   return -1;
 }
 
-long long HoldValue(int start) {
-  int end = FindLaterKind(start, '3', 'x');
+long long HoldValue(int start, int used) {
+  int end = FindLaterKind(start, used, '3', 'x');
   if (end < 0) return 0;
   const NoteRecord& last = NoteTable[end];
   long long value = ComboStep(last) - ComboStep(NoteTable[start]) + 1;
@@ -48,8 +49,8 @@ long long HoldValue(int start) {
   return value;
 }
 
-long long SegmentValue(int start) {
-  int end = FindLaterKind(start, 's', '6');
+long long SegmentValue(int start, int used) {
+  int end = FindLaterKind(start, used, 's', '6');
   if (end < 0) return 0;
   long long value = ComboStep(NoteTable[end]) - ComboStep(NoteTable[start]) + 1;
   if (IsKind(NoteTable[end], '6')) --value;  // the "6" counts by itself
@@ -79,9 +80,9 @@ long long NoteComboValue(int i, int used) {
     case 'A': case 'B': case 'C': case 'Z': case 'D': case 'E': case 'F':
       return 1;
     case '2': case 'X':
-      return HoldValue(i);
+      return HoldValue(i, used);
     case 'R': case 'S':
-      return SegmentValue(i);
+      return SegmentValue(i, used);
     case 'G':
       return DragValue(i, used);
     default:

@@ -68,6 +68,39 @@ TEST_F(PatternFolderTest, NoteLinesAppendInFileOrderAndStopAtAFullTable) {
   EXPECT_EQ(NoteTable[1999].measure, 2);
 }
 
+TEST_F(PatternFolderTest, FullLoadDropsNotesAndTemposBeyondTheTables) {
+  std::vector<std::string> lines = {"#bpm:120;"};
+  for (int i = 0; i < 130; ++i) lines.push_back("#p:001:1:" + std::string(16, '1') + ";");
+  for (int i = 0; i < 260; ++i) lines.push_back("#b:" + std::to_string(i + 2) + ":140:1;");
+  lines.push_back("#title:after;");
+  WritePattern("big.ckl", lines);
+  LoadPattern("big.ckl");
+  EXPECT_EQ(FindFreeNoteSlot(), -1);
+  EXPECT_EQ(FindFreeBpmSlot(), -1);
+  EXPECT_EQ(NoteTable[MaxNotes - 1].step, 16);  // line 125 fills the last record with its 16th note
+  EXPECT_EQ(BpmTable[MaxBpmChanges - 1].measure, 256.0);
+  EXPECT_EQ(PlayHeader.title, "after");  // reading goes on after the tables are full
+  EXPECT_EQ(PlayHeader.totalCombo, MaxNotes);
+}
+
+TEST_F(PatternFolderTest, NoteCursorFillsTheSameRecordsAsTheSearchFromTheStart) {
+  const std::vector<std::string> lines = {"001:1:1---1---", "001:2:0", "002:3:2-------3-------G", "001:1:1",
+                                          "003:4:" + std::string(30, 'x'), "004:1:--1-"};
+  ResetPatternData();
+  for (const std::string& line : lines) ApplyPatternKey("p", line, PatternKeySet::WithoutMedia);
+  std::vector<NoteRecord> searched(NoteTable, NoteTable + NoteCount());
+  ResetPatternData();
+  int cursor = 0;
+  for (const std::string& line : lines) ApplyPatternKey("p", line, PatternKeySet::WithoutMedia, &cursor);
+  ASSERT_EQ(NoteCount(), static_cast<int>(searched.size()));
+  EXPECT_EQ(cursor, NoteCount());
+  for (size_t i = 0; i < searched.size(); ++i) {
+    EXPECT_EQ(NoteTable[i].kind, searched[i].kind);
+    EXPECT_EQ(NoteTable[i].tick, searched[i].tick);
+    EXPECT_EQ(NoteTable[i].step, searched[i].step);
+  }
+}
+
 struct TempoLineCase {
   std::string value;
   double bpm;
