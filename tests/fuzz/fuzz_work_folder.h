@@ -15,7 +15,8 @@ inline std::filesystem::path& FuzzFolder() {
 }
 
 // Makes a fresh folder the working directory and the program's folder (so the pattern reset
-// stays in it); aborts when it cannot be made.
+// stays in it); aborts when it cannot be made. A crash leaves the folder, with libFuzzer's
+// artifact "./crash-..." inside it, and its path is printed at the start.
 inline void EnterFuzzFolder() {
   char name[] = "/tmp/corvana-fuzz-XXXXXX";
   if (!mkdtemp(name)) abort();
@@ -23,6 +24,7 @@ inline void EnterFuzzFolder() {
   std::filesystem::create_directory(FuzzFolder() / "patterns");
   std::filesystem::current_path(FuzzFolder());
   SetFakeProgramPath((FuzzFolder() / "corvana-lisk").string());
+  std::fprintf(stderr, "working folder (crash artifacts land here): %s\n", name);
   atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(FuzzFolder(), ignored);
