@@ -143,3 +143,38 @@ TEST(MovieDecoderOpen, TruncatedTheoraKeepsItsIntactFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Movies with bytes changed here and there: every call ends, and frames keep the movie's size.
+TEST(MovieDecoderOpen, MutatedMoviesDecodeSafely) {
+  for (const std::string& source : {Fixtures().ogv, Fixtures().mp4IndexFirst}) {
+    std::string original = movie_fixtures_detail::ReadAll(source);
+    for (unsigned seed = 1; seed <= 24u; ++seed) {
+      std::string bytes = original;
+      unsigned state = seed;
+      for (int flips = 0; flips < 1 + static_cast<int>(seed % 8); ++flips) {
+        state = state * 1103515245u + 12345u;
+        size_t at = (state >> 8) % bytes.size();
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 + (state >> 24) % 255));
+      }
+      std::string path = Fixtures().folder + "/mutated" + source.substr(source.size() - 4);
+      movie_fixtures_detail::WriteAll(path, bytes);
+      SCOPED_TRACE(source + " seed " + std::to_string(seed));
+      MovieDecoder decoder;
+      MovieFrame frame;
+      if (!decoder.Open(path, &frame)) continue;
+      int frames = 0;
+      while (decoder.DecodeNext(&frame) && ++frames < 4 * FixtureFrames) {
+        ASSERT_EQ(frame.width, decoder.Width());
+        ASSERT_GE(frame.ms, 0);
+      }
+      for (long long ms : {1500LL, 0LL, 2990LL}) {
+        if (decoder.SeekTo(ms, &frame)) ASSERT_EQ(frame.height, decoder.Height());
+        decoder.DecodeNext(&frame);
+      }
+    }
+  }
+}
+
+}  // namespace
