@@ -44,6 +44,16 @@ mapfile -t charts < <(
 chart=${charts[0]}
 [ "${#charts[@]}" -gt 1 ] && chart=${charts[1]}
 
+# The chart's text in UTF-8, as the program reads it: encoding from a byte-order mark, else UTF-8
+# when the file is valid UTF-8, else Shift-JIS (CP932).
+chart_text() {
+  case "$(head -c 3 "$1" | od -An -tx1 | tr -d ' \n')" in
+    efbbbf*) tail -c +4 "$1" ;;
+    fffe* | feff*) iconv -f UTF-16 -t UTF-8 "$1" ;;
+    *) if iconv -f UTF-8 -t UTF-8 "$1" > /dev/null 2>&1; then cat "$1"; else iconv -f CP932 -t UTF-8 "$1"; fi ;;
+  esac
+}
+
 # Header keys of the chart: one character not read, the key up to ":", the value up to ";".
 title=""
 header=""
@@ -58,7 +68,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     title) title=$value ;;
     header) header=$value ;;
   esac
-done < "patterns/$chart"
+done < <(chart_text "patterns/$chart" || fail "cannot decode patterns/$chart")
 [ -n "$header" ] || fail "chart $chart has no \"header\" key: its header area would show the default picture"
 chart_header="_graphic/header_$header.png"
 [ -f "$chart_header" ] || fail "chart $chart names $chart_header, which does not exist"
@@ -91,6 +101,7 @@ cat > "$work/probe.c" <<'EOF'
 #include <string.h>
 
 #include <jpeglib.h>
+#include <math.h>
 #include <png.h>
 
 typedef struct {
@@ -149,31 +160,39 @@ int main(int argc, char** argv) {
     printf("%d %d\n", a.width, a.height);
     return 0;
   }
-  // distance <screen.jpg> <picture.png> x1 y1 x2 y2: mean absolute difference per channel between
-  // the screen area and the picture stretched over it, each pixel weighted by the picture's alpha.
-  if (argc == 8 && strcmp(argv[1], "distance") == 0) {
+  // likeness <screen.jpg> <picture.png> x1 y1 x2 y2 from: correlation (-1 to 1) between the
+  // luminance of the screen and that of the picture stretched over (x1, y1)-(x2, y2), compared from
+  // column "from" on; the picture's colour weighted by its alpha as it shows over a dark base.
+  if (argc == 9 && strcmp(argv[1], "likeness") == 0) {
     if (ReadImage(argv[2], &a) != 0 || ReadImage(argv[3], &b) != 0) return 1;
     int x1 = atoi(argv[4]), y1 = atoi(argv[5]), x2 = atoi(argv[6]), y2 = atoi(argv[7]);
-    if (x2 > a.width) x2 = a.width;
-    if (y2 > a.height) y2 = a.height;
-    double sum = 0, weight = 0;
+    int from = atoi(argv[8]);
+    if (x2 <= x1 || y2 <= y1 || x2 > a.width || y2 > a.height || from < x1) return 1;
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
     for (int y = y1; y < y2; ++y)
-      for (int x = x1; x < x2; ++x) {
+      for (int x = from; x < x2; ++x) {
         int px = (int)((x - x1 + 0.5) * b.width / (double)(x2 - x1));
         int py = (int)((y - y1 + 0.5) * b.height / (double)(y2 - y1));
         const unsigned char* p = b.pixels + ((size_t)py * b.width + px) * 4;
         const unsigned char* s = a.pixels + ((size_t)y * a.width + x) * 3;
-        for (int c = 0; c < 3; ++c) sum += p[3] * abs((int)s[c] - (int)p[c]);
-        weight += 3.0 * p[3];
+        double la = 0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2];
+        double lb = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) * p[3] / 255.0;
+        n += 1;
+        sa += la;
+        sb += lb;
+        saa += la * la;
+        sbb += lb * lb;
+        sab += la * lb;
       }
-    if (weight == 0) return 1;
-    printf("%.2f\n", sum / weight);
+    double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    if (n == 0 || va <= 0 || vb <= 0) return 1;
+    printf("%.4f\n", (sab - sa * sb / n) / sqrt(va * vb));
     return 0;
   }
   return 2;
 }
 EOF
-cc -O2 -o "$work/probe" "$work/probe.c" -ljpeg -lpng || fail "cannot build the image probe"
+cc -O2 -o "$work/probe" "$work/probe.c" -ljpeg -lpng -lm || fail "cannot build the image probe"
 
 # --- Run the program ----------------------------------------------------------------------------
 
@@ -239,18 +258,21 @@ read -r shot_w shot_h < <("$work/probe" size "$shot") || fail "$shot is not a re
 [ "$shot_w" = "$screen_w" ] && [ "$shot_h" = "$screen_h" ] ||
   fail "$shot is $shot_w x $shot_h, the screen $screen_w x $screen_h"
 
-# The header picture is drawn at (0, 0) with the size of the default "_graphic/header.png". In
-# that area the screenshot must resemble the chart's header picture more closely than the start-up
-# screen, which shows the default one, does.
+# The header picture is drawn at (0, 0) with the size of the default "_graphic/header.png", over the
+# lane base; the header texts cover its left part. In its right third the screenshot must look more
+# like the chart's header picture than like the default one, and more so than the start-up screen
+# (default header) did.
 read -r header_w header_h < <("$work/probe" size _graphic/header.png) || fail "no default header picture"
-read -r x2 y1 y2 < <(awk -v w="$header_w" -v h="$header_h" -v s="$scale" -v o="$offset_y" \
-  'BEGIN { printf "%d %d %d\n", int(w * s), int(o), int(h * s + o) }')
+read -r x2 y1 y2 from < <(awk -v w="$header_w" -v h="$header_h" -v s="$scale" -v o="$offset_y" \
+  'BEGIN { x2 = int(w * s); printf "%d %d %d %d\n", x2, int(o), int(h * s + o), int(x2 * 2 / 3) }')
 cmp -s "$chart_header" _graphic/header.png && fail "$chart_header is the default header picture itself"
-own=$("$work/probe" distance "$shot" "$chart_header" 0 "$y1" "$x2" "$y2") ||
-  fail "cannot compare $shot with $chart_header"
-before=$("$work/probe" distance "$work/start.jpg" "$chart_header" 0 "$y1" "$x2" "$y2") ||
-  fail "cannot compare the start-up screen with $chart_header"
-awk -v own="$own" -v before="$before" 'BEGIN { exit !(own < before) }' ||
-  fail "the header area is no closer to $chart_header after the load ($own) than before it ($before)"
+likeness() { "$work/probe" likeness "$1" "$2" 0 "$y1" "$x2" "$y2" "$from" || fail "cannot compare $1 with $2"; }
+own_after=$(likeness "$shot" "$chart_header")
+own_before=$(likeness "$work/start.jpg" "$chart_header")
+default_after=$(likeness "$shot" _graphic/header.png)
+awk -v own="$own_after" -v before="$own_before" -v other="$default_after" \
+  'BEGIN { exit !(own > other && own > before) }' ||
+  fail "header area: likeness to $chart_header $own_after (start-up screen $own_before)," \
+    "to the default header $default_after"
 
-echo "screenshot_select_load: $chart loaded, \"$shot\" $shot_w x $shot_h, header distance $own (before the load $before): ok"
+echo "screenshot_select_load: $chart loaded, \"$shot\" $shot_w x $shot_h, header likeness $own_after (default header $default_after, start-up screen $own_before): ok"
