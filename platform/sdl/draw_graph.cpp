@@ -9,8 +9,7 @@
 #include "platform/sdl/graphics_internal.h"
 
 namespace {
-// Screen coordinates beyond this are kept away from SDL, whose software rasteriser works in
-// fixed-point ints: a stretched draw is clipped first, a corner draw is skipped.
+// Corner draws with a point beyond this are skipped: SDL's software geometry works in fixed point.
 constexpr int SafeCoordinate = 1 << 15;
 constexpr int MaxDivisions = 16;
 
@@ -43,7 +42,95 @@ BlendChoice ChooseBlend(const GraphPicture& picture, int transparent) {
   return {SDL_BLENDMODE_BLEND, alpha, false};
 }
 
-bool InSafeRange(int v) { return v >= -SafeCoordinate && v <= SafeCoordinate; }
+// One axis of a stretched draw: the source texels [first, end) and the screen span from..to
+// they land on (to < from when mirrored).
+struct AxisSpan {
+  int first, end;
+  double from, to;
+};
+
+// Cuts one axis down to the texels that reach the screen [0, size): a copy then never hangs far
+// off the target (the software renderer scales such a copy through a temporary surface of the
+// whole destination). Cutting at texel edges keeps every texel where it belongs; only a texel
+// larger than the screen itself is shortened off screen. false when nothing is visible.
+bool ClipAxis(int a1, int a2, int sourceStart, int sourceLength, int size, AxisSpan* span) {
+  double low = std::min(a1, a2);
+  double high = std::max(a1, a2);
+  double visibleLow = std::max(low, 0.0);
+  double visibleHigh = std::min(high, static_cast<double>(size));
+  if (visibleLow >= visibleHigh) return false;
+  if (low >= 0 && high <= size) {
+    *span = AxisSpan{sourceStart, sourceStart + sourceLength, static_cast<double>(a1),
+                     static_cast<double>(a2)};
+    return true;
+  }
+  double perTexel = (static_cast<double>(a2) - a1) / sourceLength;  // signed
+  double t0 = (visibleLow - a1) / perTexel;
+  double t1 = (visibleHigh - a1) / perTexel;
+  int first = static_cast<int>(std::clamp(std::floor(std::min(t0, t1)), 0.0, sourceLength - 1.0));
+  int end = static_cast<int>(std::clamp(std::ceil(std::max(t0, t1)), first + 1.0,
+                                        static_cast<double>(sourceLength)));
+  auto hold = [size](double v) { return std::clamp(v, -1.0 * size, 2.0 * size); };
+  *span = AxisSpan{sourceStart + first, sourceStart + end, hold(a1 + first * perTexel),
+                   hold(a1 + end * perTexel)};
+  return true;
+}
+
+// Copies part of the picture onto dst (turned by angle degrees clockwise, mirrored by flip);
+// covered is the screen area it fills, which a layered blend darkens first.
+void CopyPicture(const GraphPicture& picture, const BlendChoice& blend, const SDL_Rect& source,
+                 const SDL_FRect& dst, int flip, double angle, const SDL_FRect& covered) {
+  SDL_Renderer* renderer = MainRenderer();
+  Uint8 tint = 255;
+  if (blend.layered) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, blend.alpha);
+    SDL_RenderFillRectF(renderer, &covered);
+    tint = blend.alpha;
+  }
+  SDL_SetTextureColorMod(picture.texture, tint, tint, tint);
+  SDL_SetTextureAlphaMod(picture.texture, blend.layered ? 255 : blend.alpha);
+  SDL_SetTextureBlendMode(picture.texture, blend.mode);
+  if (flip || angle != 0.0)
+    SDL_RenderCopyExF(renderer, picture.texture, &source, &dst, angle, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+  else
+    SDL_RenderCopyF(renderer, picture.texture, &source, &dst);
+}
+
+// The picture onto the rectangle from (x1, y1) to (x2, y2); x2 left of x1 (or y2 above y1)
+// mirrors it.
+void CopyStretched(const GraphPicture& picture, const BlendChoice& blend, int x1, int y1, int x2,
+                   int y2) {
+  const SDL_Rect& src = picture.source;
+  AxisSpan across;
+  AxisSpan down;
+  if (!ClipAxis(x1, x2, src.x, src.w, TargetWidth(), &across) ||
+      !ClipAxis(y1, y2, src.y, src.h, TargetHeight(), &down))
+    return;
+  SDL_Rect source{across.first, down.first, across.end - across.first, down.end - down.first};
+  SDL_FRect dst{static_cast<float>(std::min(across.from, across.to)),
+                static_cast<float>(std::min(down.from, down.to)),
+                static_cast<float>(std::abs(across.to - across.from)),
+                static_cast<float>(std::abs(down.to - down.from))};
+  int flip = (across.to < across.from ? SDL_FLIP_HORIZONTAL : 0) |
+             (down.to < down.from ? SDL_FLIP_VERTICAL : 0);
+  CopyPicture(picture, blend, source, dst, flip, 0.0, dst);
+}
+
+// An upright rectangle whose image is turned a quarter: the image's top edge runs from
+// (x1, y1) down or up to (x1, y2), its left edge across to (x4, y1).
+void CopyQuarterTurned(const GraphPicture& picture, const BlendChoice& blend, int x1, int y1,
+                       int y2, int x4) {
+  float width = static_cast<float>(std::abs(y2 - y1));   // the image's width, on screen upright
+  float height = static_cast<float>(std::abs(x4 - x1));
+  float centreX = (static_cast<float>(x1) + x4) / 2;
+  float centreY = (static_cast<float>(y1) + y2) / 2;
+  SDL_FRect dst{centreX - width / 2, centreY - height / 2, width, height};
+  SDL_FRect covered{centreX - height / 2, centreY - width / 2, height, width};
+  int flip = (y2 < y1 ? SDL_FLIP_HORIZONTAL : 0) | (x4 > x1 ? SDL_FLIP_VERTICAL : 0);
+  CopyPicture(picture, blend, picture.source, dst, flip, 90.0, covered);
+}
 
 // Draws the source rectangle's part (u, v in texels per corner: top-left, top-right,
 // bottom-right, bottom-left) onto the four points, as a grid of divisions x divisions cells
@@ -77,10 +164,7 @@ void DrawMappedQuad(const GraphPicture& picture, const BlendChoice& blend, const
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < n; ++i) {
       int a = j * stride + i;
-      int b = a + 1;
-      int c = a + stride + 1;
-      int d = a + stride;
-      int cell[6] = {a, b, c, a, c, d};
+      int cell[6] = {a, a + 1, a + stride + 1, a, a + stride + 1, a + stride};
       for (int k = 0; k < 6; ++k) QuadIndices[count++] = cell[k];
     }
   }
@@ -93,73 +177,46 @@ void DrawMappedQuad(const GraphPicture& picture, const BlendChoice& blend, const
   }
   SDL_SetTextureBlendMode(picture.texture, blend.mode);
   SDL_SetTextureAlphaMod(picture.texture, 255);
+  SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
   SDL_RenderGeometry(renderer, picture.texture, QuadVertices, vertexCount, QuadIndices, count);
 }
 
-// Stretched draw with a corner far outside the screen: the visible part, mapped by geometry.
-void DrawClippedStretched(const GraphPicture& picture, const BlendChoice& blend, int x1, int y1,
-                          int x2, int y2) {
-  double left = std::max<double>(std::min(x1, x2), -1.0);
-  double right = std::min<double>(std::max(x1, x2), TargetWidth() + 1.0);
-  double top = std::max<double>(std::min(y1, y2), -1.0);
-  double bottom = std::min<double>(std::max(y1, y2), TargetHeight() + 1.0);
-  if (left >= right || top >= bottom) return;
-  const SDL_Rect& src = picture.source;
-  // x1 takes the source's left edge and x2 its right, whichever lies further left.
-  auto u = [&](double x) { return src.x + (x - x1) / (static_cast<double>(x2) - x1) * src.w; };
-  auto v = [&](double y) { return src.y + (y - y1) / (static_cast<double>(y2) - y1) * src.h; };
-  double xs[4] = {left, right, right, left};
-  double ys[4] = {top, top, bottom, bottom};
-  double us[4] = {u(left), u(right), u(right), u(left)};
-  double vs[4] = {v(top), v(top), v(bottom), v(bottom)};
-  DrawMappedQuad(picture, blend, xs, ys, us, vs, 1);
+bool PrepareDraw(int graph, int transparent, GraphPicture* picture, BlendChoice* blend) {
+  if (!MainRenderer() || DrawAlpha() == 0) return false;
+  if (!FindGraphPicture(graph, picture)) return false;
+  *blend = ChooseBlend(*picture, transparent);
+  ApplyScaleMode(picture->texture, picture->scaleMode);
+  return true;
 }
 }  // namespace
 
-// x2 left of x1 (or y2 above y1) mirrors the image.
+// x2 left of x1 (or y2 above y1) mirrors the image; any int coordinates are safe.
 void DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent) {
-  SDL_Renderer* renderer = MainRenderer();
-  if (!renderer || x1 == x2 || y1 == y2) return;
-  if (DrawAlpha() == 0) return;
   GraphPicture picture;
-  if (!FindGraphPicture(graph, &picture)) return;
-  BlendChoice blend = ChooseBlend(picture, transparent);
-  ApplyScaleMode(picture.texture, picture.scaleMode);
-  if (!InSafeRange(x1) || !InSafeRange(y1) || !InSafeRange(x2) || !InSafeRange(y2)) {
-    DrawClippedStretched(picture, blend, x1, y1, x2, y2);
-    return;
-  }
-  SDL_Rect target{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
-  int flip = (x2 < x1 ? SDL_FLIP_HORIZONTAL : 0) | (y2 < y1 ? SDL_FLIP_VERTICAL : 0);
-  if (blend.layered) {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, blend.alpha);
-    SDL_RenderFillRect(renderer, &target);
-    SDL_SetTextureColorMod(picture.texture, blend.alpha, blend.alpha, blend.alpha);
-    SDL_SetTextureAlphaMod(picture.texture, 255);
-  } else {
-    SDL_SetTextureAlphaMod(picture.texture, blend.alpha);
-  }
-  SDL_SetTextureBlendMode(picture.texture, blend.mode);
-  if (flip)
-    SDL_RenderCopyEx(renderer, picture.texture, &picture.source, &target, 0.0, nullptr,
-                     static_cast<SDL_RendererFlip>(flip));
-  else
-    SDL_RenderCopy(renderer, picture.texture, &picture.source, &target);
-  if (blend.layered) SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+  BlendChoice blend;
+  if (x1 == x2 || y1 == y2 || !PrepareDraw(graph, transparent, &picture, &blend)) return;
+  CopyStretched(picture, blend, x1, y1, x2, y2);
 }
 
 // A corner farther than SafeCoordinate pixels from the origin draws nothing.
 void DrawGraphCorners(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
                       int transparent) {
-  if (!MainRenderer() || DrawAlpha() == 0) return;
   const int coords[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
   for (int c : coords)
-    if (!InSafeRange(c)) return;
+    if (c < -SafeCoordinate || c > SafeCoordinate) return;
   GraphPicture picture;
-  if (!FindGraphPicture(graph, &picture)) return;
-  BlendChoice blend = ChooseBlend(picture, transparent);
-  ApplyScaleMode(picture.texture, picture.scaleMode);
+  BlendChoice blend;
+  if (!PrepareDraw(graph, transparent, &picture, &blend)) return;
+  // Upright rectangles, mirrored or turned, are copies: faster, and SDL's software renderer
+  // would turn their geometry into plain copies, losing the mirroring.
+  if (y1 == y2 && y3 == y4 && x1 == x4 && x2 == x3) {
+    if (x1 != x2 && y1 != y4) CopyStretched(picture, blend, x1, y1, x3, y3);
+    return;
+  }
+  if (x1 == x2 && x3 == x4 && y1 == y4 && y2 == y3) {
+    if (y1 != y2 && x1 != x4) CopyQuarterTurned(picture, blend, x1, y1, y2, x4);
+    return;
+  }
   // How far the quad is from a parallelogram; the piecewise-affine grid strays from the
   // bilinear map by about |d| / (4 n^2) pixels, so n = sqrt(|d| / 2) keeps it under half a pixel.
   double dx = static_cast<double>(x1) - x2 + x3 - x4;
@@ -167,13 +224,10 @@ void DrawGraphCorners(int x1, int y1, int x2, int y2, int x3, int y3, int x4, in
   double d = std::sqrt(dx * dx + dy * dy);
   int divisions = std::clamp(static_cast<int>(std::ceil(std::sqrt(d / 2))), 1, MaxDivisions);
   const SDL_Rect& src = picture.source;
-  double xs[4] = {static_cast<double>(x1), static_cast<double>(x2), static_cast<double>(x3),
-                  static_cast<double>(x4)};
-  double ys[4] = {static_cast<double>(y1), static_cast<double>(y2), static_cast<double>(y3),
-                  static_cast<double>(y4)};
-  double us[4] = {static_cast<double>(src.x), static_cast<double>(src.x + src.w),
-                  static_cast<double>(src.x + src.w), static_cast<double>(src.x)};
-  double vs[4] = {static_cast<double>(src.y), static_cast<double>(src.y),
-                  static_cast<double>(src.y + src.h), static_cast<double>(src.y + src.h)};
+  double left = src.x, right = src.x + src.w, top = src.y, bottom = src.y + src.h;
+  double xs[4] = {1.0 * x1, 1.0 * x2, 1.0 * x3, 1.0 * x4};
+  double ys[4] = {1.0 * y1, 1.0 * y2, 1.0 * y3, 1.0 * y4};
+  double us[4] = {left, right, right, left};
+  double vs[4] = {top, top, bottom, bottom};
   DrawMappedQuad(picture, blend, xs, ys, us, vs, divisions);
 }
