@@ -240,17 +240,17 @@ void AddReverb(double wet) {
 int Degree(const Style& style, int degree) {
   static const int major[7] = {0, 2, 4, 5, 7, 9, 11};
   static const int minor[7] = {0, 2, 3, 5, 7, 8, 10};
-  int d = degree - 1;
-  int octave = d / 7;
-  return (style.minor ? minor : major)[d % 7] + 12 * octave;
+  const int* scale = style.minor ? minor : major;
+  int d = std::max(0, degree - 1);
+  return scale[d % 7] + 12 * (d / 7);
 }
 
 // MIDI notes of the chord of a bar (root position, octave of keyRoot).
 std::vector<int> ChordOfBar(const Style& style, int bar) {
   int count = static_cast<int>(style.progression.size());
   int degree = style.progression[((bar % count) + count) % count];
-  std::vector<int> notes;
-  for (int k = 0; k < (style.sevenths ? 4 : 3); ++k) notes.push_back(style.keyRoot + Degree(style, degree + 2 * k));
+  std::vector<int> notes(style.sevenths ? 4 : 3);
+  for (size_t k = 0; k < notes.size(); ++k) notes[k] = style.keyRoot + Degree(style, degree + 2 * static_cast<int>(k));
   return notes;
 }
 
