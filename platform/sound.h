@@ -16,5 +16,7 @@ int SetSoundPosition(int sound, std::int64_t frame);
 int StopSoundHandle(int sound);
 // 1 while any play of the sound is sounding, 0 otherwise.
 int IsSoundPlaying(int sound);
+// Frames per second of the sound's file (the unit of SetSoundPosition); -1 for an invalid handle.
+int GetSoundFrequency(int sound);
 // Releases the sound.
 int DeleteSound(int sound);

@@ -65,6 +65,14 @@ BpmChange ClockRecord(int i) {
   return none;
 }
 
+// MusicStartSample (counted at 44100 per second) in frames of the music's own rate, rounded
+// down; unchanged when the rate is unknown.
+std::int64_t MusicStartFrame() {
+  const int rate = GetSoundFrequency(BgmSound);
+  if (rate <= 0) return MusicStartSample;
+  return static_cast<std::int64_t>(MusicStartSample) * rate / MusicSampleRate;
+}
+
 // The record's tempo times SpeedMul, or 0 for a tempo of 0 or below (or not finite): such a
 // tempo holds the sweep still at the record's position.
 double ClockTempo(const BpmChange& s) {
@@ -233,7 +241,7 @@ void StartMusicWhenDue() {
   // A negative start sample (a negative offset beyond the measure's time) means the music's
   // top is due now: it plays from the top, in time with the clock.
   if (MusicStartSample > 0) {
-    SetSoundPosition(BgmSound, MusicStartSample);
+    SetSoundPosition(BgmSound, MusicStartFrame());
     PlaySoundHandle(BgmSound, 0);
   } else {
     PlaySoundHandle(BgmSound, 1);

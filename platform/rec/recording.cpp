@@ -293,6 +293,7 @@ int StopSoundHandle(int sound) {
   return IsSoundLive(sound) ? 0 : -1;
 }
 int IsSoundPlaying(int) { return 0; }
+int GetSoundFrequency(int sound) { return IsSoundLive(sound) ? 44100 : -1; }
 int DeleteSound(int sound) {
   Record("DeleteSound", {sound});
   return R().sounds.erase(sound) ? 0 : -1;
