@@ -40,13 +40,14 @@ void MixTails(float* out, int frames) {
   }
 }
 
-// Mixes a play that reads the sound's pcm at the device rate; sets *ended at the sound's end.
+// Mixes a play that reads the sound at the device rate from memory; sets *ended at its end.
 int MixDirect(const SoundSlot& slot, PlayBuffer& buffer, float* out, int frames, bool* ended) {
-  const std::int64_t left = slot.totalFrames - buffer.position;
-  const int count = static_cast<int>(std::clamp<std::int64_t>(left, 0, frames));
-  AddFrames(out, slot.pcm.data() + 2 * buffer.position, count, buffer.rampFrame);
+  const std::vector<float>& pcm = DirectPcm(slot);
+  const std::int64_t total = static_cast<std::int64_t>(pcm.size() / 2);
+  const int count = static_cast<int>(std::clamp<std::int64_t>(total - buffer.position, 0, frames));
+  AddFrames(out, pcm.data() + 2 * buffer.position, count, buffer.rampFrame);
   buffer.position += count;
-  *ended = buffer.position >= slot.totalFrames;
+  *ended = buffer.position >= total;
   return count;
 }
 
@@ -97,7 +98,11 @@ void MixSounds(float* out, int frames, std::int64_t ticks) {
       }
     }
   }
-  for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Full scale at most; a sample that is not a number (a broken file) becomes silence.
+  for (int i = 0; i < 2 * frames; ++i) {
+    const float v = out[i];
+    if (!(v >= -1.0f && v <= 1.0f)) out[i] = v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : 0.0f;
+  }
 }
 
 void CaptureFadeTail(const SoundSlot& slot, const PlayBuffer& buffer) {
@@ -107,8 +112,10 @@ void CaptureFadeTail(const SoundSlot& slot, const PlayBuffer& buffer) {
   float source[2 * RampFrames];
   int count = 0;
   if (!buffer.viaRing) {
-    count = static_cast<int>(std::clamp<std::int64_t>(slot.totalFrames - buffer.position, 0, RampFrames));
-    std::copy_n(slot.pcm.data() + 2 * buffer.position, 2 * count, source);
+    const std::vector<float>& pcm = DirectPcm(slot);
+    const std::int64_t total = static_cast<std::int64_t>(pcm.size() / 2);
+    count = static_cast<int>(std::clamp<std::int64_t>(total - buffer.position, 0, RampFrames));
+    std::copy_n(pcm.data() + 2 * buffer.position, 2 * count, source);
   } else {
     const std::uint64_t written = buffer.ringWritten.load(std::memory_order_acquire);
     const std::uint64_t read = buffer.ringRead.load(std::memory_order_relaxed);

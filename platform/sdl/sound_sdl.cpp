@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/sound_resample.h"
 #include "platform/sdl/sound_state.h"
 #include "platform/sound.h"
 #include "platform/system.h"
@@ -56,8 +57,8 @@ SoundSlot* FindSound(int sound) {
 
 // Where the play in `buffer` stands, in source frames.
 std::int64_t PlayPosition(const SoundSlot& slot, const PlayBuffer& buffer) {
-  if (!buffer.viaRing) return buffer.position;
   if (DeviceRate <= 0) return buffer.startFrame;
+  if (!buffer.viaRing) return slot.rate == DeviceRate ? buffer.position : buffer.position * slot.rate / DeviceRate;
   return buffer.startFrame + buffer.mixedFrames * slot.rate / DeviceRate;
 }
 
@@ -100,6 +101,8 @@ void ReleaseSlot(SoundSlot& slot) {
   UnlockMixer();
   for (PlayBuffer& buffer : slot.play) ReleaseStream(&buffer);
   std::vector<float>().swap(slot.pcm);
+  std::vector<float>().swap(slot.devicePcm);
+  slot.devicePcmRate = 0;
   slot.path.clear();
   slot.generation = slot.generation % MaxGeneration + 1;
 }
@@ -171,6 +174,9 @@ int LoadSound(const std::string& path, int buffers) {
   slot.rate = rate;
   slot.inMemory = inMemory;
   slot.totalFrames = inMemory ? static_cast<std::int64_t>(pcm.size() / 2) : decoder.totalFrames;
+  slot.devicePcmRate = 0;
+  if (inMemory && AudioDevice && rate != DeviceRate && ResampleWhole(pcm, rate, DeviceRate, &slot.devicePcm) == 0)
+    slot.devicePcmRate = DeviceRate;
   slot.pcm = std::move(pcm);
   slot.path = path;
   slot.playCount = 0;
@@ -202,13 +208,17 @@ int PlaySoundHandle(int sound, int fromTop) {
   SoundSlot* slot = FindSound(sound);
   if (!slot) return -1;
   if (!AudioDevice) return 0;
-  const int viaRing = !slot->inMemory || slot->rate != DeviceRate;
   // Rings are allocated before their first request, so the worker never sees them change.
-  if (viaRing)
+  if (!slot->inMemory || slot->rate != DeviceRate)
     for (int i = 0; i < slot->buffers; ++i)
       if (!slot->play[i].ring) slot->play[i].ring.reset(new float[2 * RingFrames]);
   LockMixer();
   const std::int64_t start = fromTop ? 0 : slot->currentFrame;
+  // From memory the mixer reads the sound at the device rate directly; a resampled copy serves
+  // plays from the top only, since a play from frame F must resample from F itself.
+  const int direct = slot->inMemory &&
+                     (slot->rate == DeviceRate || (start == 0 && slot->devicePcmRate == DeviceRate));
+  const int viaRing = !direct;
   int chosen = -1;
   for (int i = 0; i < slot->buffers && chosen < 0; ++i)
     if (slot->play[i].state == PlayIdle) chosen = i;
@@ -235,8 +245,9 @@ int PlaySoundHandle(int sound, int fromTop) {
   slot->latestMixedFrames = 0;
   const std::uint32_t serial = buffer.serial;
   UnlockMixer();
-  if (viaRing) {
-    PostRequest(buffer, serial, start);
+  // A direct play in a buffer with a ring stops whatever the worker still streams into it.
+  if (viaRing || buffer.ring) {
+    PostRequest(buffer, serial, viaRing ? start : -1);
     WakeStreamWorker();
   }
   return 0;

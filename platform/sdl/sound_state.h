@@ -37,7 +37,7 @@ struct PlayBuffer {
   int viaRing = 0;                 // 1: the play reads the ring; 0: it reads the sound's pcm directly
   std::uint32_t serial = 0;        // the current play; every play and stop takes a new one
   std::int64_t startFrame = 0;     // source frame at which the play started
-  std::int64_t position = 0;       // next source frame of a direct play
+  std::int64_t position = 0;       // next frame of DirectPcm for a direct play
   std::int64_t mixedFrames = 0;    // device frames the play has mixed so far
   int rampFrame = 0;               // frames of the fade-in done
   std::uint64_t startOrder = 0;    // main thread: when the play started, to find the oldest
@@ -70,6 +70,10 @@ struct SoundSlot {
   std::int64_t totalFrames = -1;   // -1 when unknown (streamed files that do not say)
   int inMemory = 0;                // 1: `pcm` holds the whole sound; 0: it streams from `path`
   std::vector<float> pcm;          // interleaved stereo at `rate`
+  // `pcm` resampled to the device rate, made at load when the rates differ and a device is open;
+  // plays from the top mix it directly (no wait for the worker). devicePcmRate 0: none made.
+  std::vector<float> devicePcm;
+  int devicePcmRate = 0;
   std::string path;
   std::uint64_t playCount = 0;     // main thread: plays started, for PlayBuffer::startOrder
 
@@ -102,6 +106,12 @@ extern int DeviceBufferFrames;
 extern std::mutex StreamMutex;
 // Running fade-outs; owned by sound_mixer.cpp, written by the mixer and by CaptureFadeTail.
 extern FadeTail TailTable[MaxTails];
+
+// What a direct play (one that needs no worker) of the slot reads: interleaved stereo at the
+// device rate.
+inline const std::vector<float>& DirectPcm(const SoundSlot& slot) {
+  return slot.rate == DeviceRate ? slot.pcm : slot.devicePcm;
+}
 
 // Mixer (sound_mixer.cpp). Adds every sounding play into out (stereo, device rate), clamped to -1..1.
 // `ticks` is SDL_GetTicks64 at the callback. Runs with the mixer lock held.

@@ -3,7 +3,6 @@
 // requested frame, starts a fresh resampler there (so the first frame out is that frame) and
 // pre-fills the ring before the mixer may sound it.
 extern "C" {
-#include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
 
@@ -12,6 +11,7 @@ extern "C" {
 #include <condition_variable>
 #include <thread>
 
+#include "platform/sdl/sound_resample.h"
 #include "platform/sdl/sound_state.h"
 
 // Held by the worker while it services the table, and by the main thread while it changes a slot.
@@ -89,14 +89,8 @@ bool StartSource(SoundSlot& slot, PlayBuffer& buffer, std::int64_t frame) {
   if (SeekSoundDecoder(&buffer.decoder, frame) != 0) return false;
   swr_free(&buffer.resampler);
   if (slot.rate == DeviceRate) return true;
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&buffer.resampler, &stereo, AV_SAMPLE_FMT_FLT, DeviceRate, &stereo,
-                          AV_SAMPLE_FMT_FLT, slot.rate, 0, nullptr) < 0 ||
-      swr_init(buffer.resampler) < 0) {
-    swr_free(&buffer.resampler);
-    return false;
-  }
-  return true;
+  buffer.resampler = OpenResampler(slot.rate, DeviceRate);
+  return buffer.resampler != nullptr;
 }
 
 // Takes up a new request of the main thread: drops what the ring holds of the last play (the
@@ -142,8 +136,11 @@ void WorkerMain() {
       WakePosted = false;
     }
     while (ServiceTable()) {
-      std::lock_guard<std::mutex> lock(WakeMutex);
-      if (WorkerStopping) return;
+      {
+        std::lock_guard<std::mutex> lock(WakeMutex);
+        if (WorkerStopping) return;
+      }
+      std::this_thread::yield();  // lets a waiting LoadSound or DeleteSound take StreamMutex
     }
   }
 }

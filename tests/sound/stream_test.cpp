@@ -17,6 +17,7 @@ struct StreamCase {
 
 // Longer than ShortSoundSeconds streams from the file; WAV and short files play from memory.
 const StreamCase StreamCases[] = {
+    {"WavResampledFrom48000AtTheTop", -1, 48000, 2, 0, 200},
     {"WavResampledFrom48000", -1, 48000, 2, 30001, 200},
     {"WavResampledFrom22050", -1, 22050, 2, 15001, 200},
     {"VorbisShortFromMemory", fixtures::CodecVorbis, 44100, 2, 30001, 200},
@@ -59,9 +60,17 @@ TEST_P(StreamTest, PlayFromPositionStartsAtThatFrame) {
   ASSERT_GE(sound, 0);
   ASSERT_EQ(SetSoundPosition(sound, c.start), 0);
   ASSERT_EQ(PlaySoundHandle(sound, 0), 0);
+  // A play from the top of a sound held in memory needs no worker, resampled or not.
+  const bool inMemory = c.codec < 0 || c.seconds <= ShortSoundSeconds;
+  if (inMemory && c.start == 0) {
+    EXPECT_EQ(StreamedFramesReady(sound), -1);
+  }
   int start = 0;
   std::vector<float> out = MixUntilSounding(sound, &start);
   ASSERT_GT(MixedFramesSincePlay(sound), 0) << "the play never sounded";
+  if (inMemory && c.start == 0) {
+    EXPECT_EQ(start, 0);
+  }
   EXPECT_EQ(FirstMixedSourceFrame(sound), c.start);
   const std::vector<float> more = MixStreamed(sound, c.settle + 6000);
   out.insert(out.end(), more.begin(), more.end());
@@ -105,10 +114,46 @@ TEST_P(StreamTest, PlayNearTheEndEndsWithTheFile) {
   EXPECT_EQ(IsSoundPlaying(sound), 0);
   const double expected = 3000.0 * Rate / c.rate;
   EXPECT_NEAR(static_cast<double>(MixedFramesSincePlay(sound)), expected, c.rate == Rate ? 0.0 : 2.0);
+
+  // From past the end nothing sounds, and the play ends by itself.
+  SetSoundPosition(sound, total + 10);
+  PlaySoundHandle(sound, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::vector<float> out;
+  while (IsSoundPlaying(sound) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::vector<float> part = Mix(64);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(IsSoundPlaying(sound), 0);
+  EXPECT_EQ(FirstMixedSourceFrame(sound), -1);
+  for (float v : out) ASSERT_EQ(v, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, StreamTest, ::testing::ValuesIn(StreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One buffer of a sound resampled from memory: plays from the top read the resampled copy, plays
+// from a frame go through the worker, and each replaces the other cleanly.
+TEST_F(AudioTest, ResampledSoundSwitchesBetweenDirectAndWorkerPlays) {
+  const int rate = 48000;
+  const int sound = LoadSound(Wav("tone48.wav", fixtures::Tone(2 * rate, 2, rate), 2, rate), 1);
+  ASSERT_GE(sound, 0);
+  for (const std::int64_t position : {30001, 0, 40001, 0, 0}) {
+    SetSoundPosition(sound, position);
+    PlaySoundHandle(sound, 0);
+    int start = 0;
+    std::vector<float> out = MixUntilSounding(sound, &start);
+    const std::vector<float> more = MixStreamed(sound, 3000);
+    out.insert(out.end(), more.begin(), more.end());
+    out.erase(out.begin(), out.begin() + 2 * start);
+    EXPECT_EQ(FirstMixedSourceFrame(sound), position);
+    const double here = ToneError(out, 200, 2000, static_cast<double>(position), rate);
+    const double beside = ToneError(out, 200, 2000, static_cast<double>(position + 1), rate);
+    EXPECT_LT(here, 0.001) << position;
+    EXPECT_LT(2 * here, beside) << position;
+  }
+}
 
 class StreamedPlaysTest : public AudioTest {
  protected:
