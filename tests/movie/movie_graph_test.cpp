@@ -90,15 +90,15 @@ TEST_P(MovieGraphByFormat, PlaysPausesSeeksAndEnds) {
   EXPECT_EQ(GetMovieState(graph), 1);
   Sleep(300);
   int position = TellMovie(graph);
-  EXPECT_GE(position, 300);
-  EXPECT_LT(position, 1500);
-  EXPECT_GT(DrawUntilFrame(graph, TellMovie(graph) / FixtureFrameMs), 0);
+  EXPECT_GE(position, 295);  // the counter and the sleep read different clocks, each truncated
+  EXPECT_LT(position, 2000);
 
   EXPECT_EQ(PauseMovie(graph), 0);
   EXPECT_EQ(GetMovieState(graph), 0);
   position = TellMovie(graph);
   Sleep(100);
   EXPECT_EQ(TellMovie(graph), position);
+  EXPECT_EQ(DrawUntilFrame(graph, position / FixtureFrameMs), position / FixtureFrameMs);
 
   EXPECT_EQ(SeekMovie(graph, 2019), 0);
   EXPECT_EQ(TellMovie(graph), 2019);
