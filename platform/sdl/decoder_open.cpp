@@ -70,19 +70,26 @@ SoundFileKind SniffSoundFile(const std::string& path) {
 
 int OpenSoundFile(const std::string& path, SoundDecoder* decoder, std::vector<float>* wavPcm) {
   *decoder = SoundDecoder();
+  int opened = -1;
   switch (SniffSoundFile(path)) {
     case SoundFileWav: {
       int rate = 0;
       if (!wavPcm || LoadWavFile(path, wavPcm, &rate) != 0) return -1;
       OpenMemorySource(wavPcm, rate, decoder);
-      return 0;
+      opened = 0;
+      break;
     }
-    case SoundFileVorbis: return OpenVorbisFile(path, decoder);
-    case SoundFileOpus: return OpenOpusFile(path, decoder);
-    case SoundFileMp3: return OpenMp3File(path, decoder);
+    case SoundFileVorbis: opened = OpenVorbisFile(path, decoder); break;
+    case SoundFileOpus: opened = OpenOpusFile(path, decoder); break;
+    case SoundFileMp3: opened = OpenMp3File(path, decoder); break;
     case SoundFileUnknown: break;
   }
-  return -1;
+  if (opened == 0 && (decoder->rate < MinSoundRate || decoder->rate > MaxSoundRate)) {
+    CloseSoundDecoder(decoder);
+    if (wavPcm) wavPcm->clear();
+    return -1;
+  }
+  return opened;
 }
 
 void OpenMemorySource(const std::vector<float>* pcm, int rate, SoundDecoder* decoder) {
@@ -125,7 +132,8 @@ int SeekSoundDecoder(SoundDecoder* decoder, std::int64_t frame) {
 std::int64_t DecodeToEnd(SoundDecoder* decoder, std::vector<float>* pcm) {
   constexpr int ChunkFrames = 4096;
   std::int64_t added = 0;
-  if (decoder->totalFrames > 0) pcm->reserve(pcm->size() + 2 * static_cast<std::size_t>(decoder->totalFrames));
+  if (decoder->totalFrames > 0)
+    pcm->reserve(pcm->size() + 2 * static_cast<std::size_t>(decoder->totalFrames));
   for (;;) {
     const std::size_t at = pcm->size();
     pcm->resize(at + 2 * ChunkFrames);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// Rates a sound file may have; others are refused as broken.
+constexpr int MinSoundRate = 1000;
+constexpr int MaxSoundRate = 384000;
+
 enum SoundDecoderKind { DecoderNone, DecoderMemory, DecoderVorbis, DecoderOpus, DecoderMp3 };
 
 // One open source. A memory source reads `pcm`, which its owner keeps alive and unchanged while open.
@@ -21,7 +25,8 @@ struct SoundDecoder {
 enum SoundFileKind { SoundFileUnknown, SoundFileWav, SoundFileVorbis, SoundFileOpus, SoundFileMp3 };
 SoundFileKind SniffSoundFile(const std::string& path);
 
-// Opens a WAV, Ogg Vorbis, Ogg Opus or MP3 file; 0, or -1 when it is none of them or is unreadable.
+// Opens a WAV, Ogg Vorbis, Ogg Opus or MP3 file; 0, or -1 when it is none of them, is unreadable
+// or has a rate outside MinSoundRate..MaxSoundRate.
 // A WAV file is read wholly into *wavPcm (interleaved stereo) and gives a memory source over it.
 int OpenSoundFile(const std::string& path, SoundDecoder* decoder, std::vector<float>* wavPcm);
 // A memory source over `pcm` (interleaved stereo) at `rate`.

@@ -58,7 +58,8 @@ SoundSlot* FindSound(int sound) {
 // Where the play in `buffer` stands, in source frames.
 std::int64_t PlayPosition(const SoundSlot& slot, const PlayBuffer& buffer) {
   if (DeviceRate <= 0) return buffer.startFrame;
-  if (!buffer.viaRing) return slot.rate == DeviceRate ? buffer.position : buffer.position * slot.rate / DeviceRate;
+  if (!buffer.viaRing)
+    return slot.rate == DeviceRate ? buffer.position : buffer.position * slot.rate / DeviceRate;
   return buffer.startFrame + buffer.mixedFrames * slot.rate / DeviceRate;
 }
 
@@ -175,7 +176,9 @@ int LoadSound(const std::string& path, int buffers) {
   slot.inMemory = inMemory;
   slot.totalFrames = inMemory ? static_cast<std::int64_t>(pcm.size() / 2) : decoder.totalFrames;
   slot.devicePcmRate = 0;
-  if (inMemory && AudioDevice && rate != DeviceRate && ResampleWhole(pcm, rate, DeviceRate, &slot.devicePcm) == 0)
+  const bool clapLength = pcm.size() / 2 <= static_cast<std::size_t>(ShortSoundSeconds) * rate;
+  if (inMemory && clapLength && AudioDevice && rate != DeviceRate &&
+      ResampleWhole(pcm, rate, DeviceRate, &slot.devicePcm) == 0)
     slot.devicePcmRate = DeviceRate;
   slot.pcm = std::move(pcm);
   slot.path = path;

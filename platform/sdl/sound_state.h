@@ -59,6 +59,7 @@ struct PlayBuffer {
   SwrContext* resampler = nullptr;
   std::uint32_t handledSerial = 0;
   int streaming = 0;               // 1 while the worker keeps the ring filled
+  int chunkFrames = 0;             // source frames decoded per step, so that one step fits the ring
 };
 
 // One sound handle.
@@ -70,8 +71,9 @@ struct SoundSlot {
   std::int64_t totalFrames = -1;   // -1 when unknown (streamed files that do not say)
   int inMemory = 0;                // 1: `pcm` holds the whole sound; 0: it streams from `path`
   std::vector<float> pcm;          // interleaved stereo at `rate`
-  // `pcm` resampled to the device rate, made at load when the rates differ and a device is open;
-  // plays from the top mix it directly (no wait for the worker). devicePcmRate 0: none made.
+  // `pcm` resampled to the device rate, made at load for sounds of up to ShortSoundSeconds when
+  // the rates differ and a device is open; plays from the top mix it directly (no wait for the
+  // worker). devicePcmRate 0: none made.
   std::vector<float> devicePcm;
   int devicePcmRate = 0;
   std::string path;

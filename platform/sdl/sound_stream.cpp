@@ -18,7 +18,7 @@ extern "C" {
 std::mutex StreamMutex;
 
 namespace {
-// Source frames decoded per step.
+// Source frames decoded per step (fewer when resampling up by a large ratio).
 constexpr int ChunkFrames = 1024;
 // Device frames a new play has ready before it may sound (about 45 ms at 44100).
 constexpr int PrefillFrames = 2048;
@@ -56,10 +56,11 @@ int FillRing(PlayBuffer& buffer, int target, int budget) {
                                    buffer.ringRead.load(std::memory_order_acquire);
     if (buffered >= static_cast<std::uint64_t>(target)) return 0;
     const int room = RingFrames - static_cast<int>(buffered);
-    const int maxOut = buffer.resampler ? swr_get_out_samples(buffer.resampler, ChunkFrames) : ChunkFrames;
+    const int chunk = buffer.chunkFrames;
+    const int maxOut = buffer.resampler ? swr_get_out_samples(buffer.resampler, chunk) : chunk;
     if (maxOut > room) return 0;
-    const int got = ReadSoundDecoder(&buffer.decoder, DecodeScratch, ChunkFrames);
-    budget -= ChunkFrames;
+    const int got = ReadSoundDecoder(&buffer.decoder, DecodeScratch, chunk);
+    budget -= chunk;
     if (!buffer.resampler) {
       WriteRing(buffer, DecodeScratch, got);
     } else {
@@ -88,6 +89,9 @@ bool StartSource(SoundSlot& slot, PlayBuffer& buffer, std::int64_t frame) {
   }
   if (SeekSoundDecoder(&buffer.decoder, frame) != 0) return false;
   swr_free(&buffer.resampler);
+  // One step of output stays well within the ring whatever the ratio of the rates.
+  const std::int64_t fitting = static_cast<std::int64_t>(RingFrames / 8) * slot.rate / DeviceRate;
+  buffer.chunkFrames = static_cast<int>(std::clamp<std::int64_t>(fitting, 64, ChunkFrames));
   if (slot.rate == DeviceRate) return true;
   buffer.resampler = OpenResampler(slot.rate, DeviceRate);
   return buffer.resampler != nullptr;

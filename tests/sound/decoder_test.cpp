@@ -11,8 +11,8 @@ namespace {
 
 struct DecoderCase {
   const char* name;
-  int codec;          // -1: WAV in `wavFormat`; else a fixtures::Codec
-  fixtures::WavFormat wavFormat;
+  int codec;          // -1: WAV; else a fixtures::Codec
+  fixtures::WavFormat wavFormat;  // WAV rows only
   int rate;
   int channels;
   int frames;

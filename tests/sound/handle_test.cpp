@@ -68,6 +68,35 @@ TEST_F(HandleTest, TableHoldsMaxSoundsHandles) {
   EXPECT_GE(LoadSound(path, 3), 0);
 }
 
+// Rates outside 1000..384000 are refused; those at the limits play, resampled, from the top and
+// from a frame.
+TEST_F(HandleTest, RatesAtTheLimits) {
+  for (const int rate : {999, 1000, 384000, 384001}) {
+    const int frames = std::max(rate / 2, 3000);
+    const int sound = LoadSound(Wav("rate.wav", std::vector<float>(2 * frames, 0.5f), 2, rate), 3);
+    if (rate < MinSoundRate || rate > MaxSoundRate) {
+      EXPECT_EQ(sound, -1) << rate;
+      continue;
+    }
+    ASSERT_GE(sound, 0) << rate;
+    PlaySoundHandle(sound, 1);
+    SetSoundPosition(sound, frames / 2);
+    PlaySoundHandle(sound, 0);
+    int start = 0;
+    std::vector<float> out = MixUntilSounding(sound, &start);
+    const std::vector<float> more = MixStreamed(sound, 2000);
+    out.insert(out.end(), more.begin(), more.end());
+    float loudest = 0;
+    for (float v : out) {
+      ASSERT_TRUE(std::isfinite(v));
+      loudest = std::max(loudest, std::fabs(v));
+    }
+    EXPECT_GT(loudest, 0.4f) << rate;
+    EXPECT_EQ(FirstMixedSourceFrame(sound), frames / 2) << rate;
+    DeleteSound(sound);
+  }
+}
+
 struct BadFileCase {
   const char* name;
   int mustFail;  // 1: LoadSound must give -1; 0: -1 or a sound that plays harmlessly

@@ -58,6 +58,7 @@ TEST_P(StreamTest, PlayFromPositionStartsAtThatFrame) {
   const std::string path = WriteCase(c);
   const int sound = LoadSound(path, 3);
   ASSERT_GE(sound, 0);
+  EXPECT_EQ(GetSoundFrequency(sound), c.rate);
   ASSERT_EQ(SetSoundPosition(sound, c.start), 0);
   ASSERT_EQ(PlaySoundHandle(sound, 0), 0);
   // A play from the top of a sound held in memory needs no worker, resampled or not.
