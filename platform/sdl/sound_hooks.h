@@ -18,7 +18,8 @@ int AudioBufferFrames();
 // For the latest play of a sound (-1 / 0 for an invalid handle or before the play has sounded):
 // the source-rate frame of the first sample mixed (the requested frame, even when resampled);
 std::int64_t FirstMixedSourceFrame(int sound);
-// SDL_GetTicks64 milliseconds at the start of the callback that mixed that first sample;
+// SDL_GetTicks64 milliseconds at the start of the callback that mixed that first sample (a play
+// always starts at the first frame of a device buffer);
 std::int64_t FirstMixedTicks(int sound);
 // device-rate frames of the play mixed so far;
 std::int64_t MixedFramesSincePlay(int sound);
