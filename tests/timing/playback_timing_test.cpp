@@ -1,0 +1,248 @@
+// The music start in time, on the real backend with SDL's dummy audio driver: the clock and the
+// play commands drive the real mixer, whose observation hooks tell when and where it began.
+// The dummy driver's own clock runs a few per cent off real time, so what is measured is what our
+// code controls: the frame in which the music starts, the frame it starts from, and the delay
+// from the play call to the first mixed sample.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pattern/records.h"
+#include "platform/clock.h"
+#include "platform/sdl/sound_hooks.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "viewer/config.h"
+#include "viewer/effects.h"
+#include "viewer/playback.h"
+
+namespace {
+
+// Writes `seconds` of a quiet 16-bit stereo saw tooth at `rate` as a WAV file.
+bool WriteMusicWav(const std::string& path, int rate, int seconds) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  auto put16 = [f](unsigned v) { std::fputc(v & 0xFF, f), std::fputc((v >> 8) & 0xFF, f); };
+  auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const unsigned frames = static_cast<unsigned>(rate) * seconds;
+  std::fwrite("RIFF", 1, 4, f);
+  put32(36 + frames * 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put32(16);
+  put16(1);
+  put16(2);
+  put32(rate);
+  put32(rate * 4);
+  put16(4);
+  put16(16);
+  std::fwrite("data", 1, 4, f);
+  put32(frames * 4);
+  for (unsigned i = 0; i < frames; ++i) {
+    const unsigned sample = (i % 400) * 8;
+    put16(sample);
+    put16(sample);
+  }
+  return std::fclose(f) == 0;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// What one music start measured, in ms of the millisecond counter.
+struct StartFigures {
+  double lateness = 0;        // counter at the starting call - when it was due (StartTime or the press)
+  long long firstFrame = -1;  // source frame of the first mixed sample
+  long long expected = -1;    // MusicStartSample converted to the music's rate
+  long long latency = -1;     // tick of the callback that mixed the first sample - tick of the play call
+};
+
+class PlaybackTimingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SetLogOutput(0);
+    ChangeWindowMode(1);
+    SetScreenMode(64, 36, 32, 60);
+    Ready = InitializePlatform() == 0 && AudioDeviceOpen() == 1;
+    Folder = std::filesystem::temp_directory_path() / ("corvana-timing-" + std::to_string(getpid()));
+    std::filesystem::create_directories(Folder);
+  }
+  static void TearDownTestSuite() {
+    ShutdownPlatform();
+    std::filesystem::remove_all(Folder);
+  }
+
+  void SetUp() override {
+    if (!Ready) GTEST_SKIP() << "no audio device on the dummy driver";
+    PlayHeader = PatternHeader{};
+    PlayHeader.measureScale = 1.0;
+    PlayHeader.bpm = 120.0;
+    for (NoteRecord& note : NoteTable) note = NoteRecord{.kind = "-"};
+    for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
+    BpmTable[0] = BpmChange{120.0, 1.0, 2.0, 1.0, 0.0, 0.0};
+    StartDelay = 0.5;  // a short lead-in keeps the test quick; the start rule does not depend on it
+    SpeedMul = 1.0;
+    Playing = MusicStarted = MovieStarted = MusicStartSample = 0;
+    SelectedMeasure = 0;
+  }
+  void TearDown() override {
+    if (Playing) StopPlayback();
+    if (BgmSound > 0) DeleteSound(BgmSound);
+    BgmSound = -1;
+  }
+
+  static void LoadMusic(int rate) {
+    const std::string path = (Folder / ("music" + std::to_string(rate) + ".wav")).string();
+    ASSERT_TRUE(WriteMusicWav(path, rate, 12));
+    BgmSound = LoadSound(path, 3);
+    ASSERT_GE(BgmSound, 0);
+  }
+
+  // The first demo music of the program folder (Ogg Vorbis, streamed from its file); "" when the
+  // program folder was not built.
+  static std::string DemoMusic() {
+    const std::filesystem::path folder = std::filesystem::path(CORVANA_BINARY_DIR) / "app" / "patterns";
+    std::error_code error;
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      if (entry.path().extension() == ".ogg") found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found.empty() ? std::string() : found.front();
+  }
+
+  // Runs frames (clock update, then the viewer screen's music start) about 1 ms apart until the
+  // music starts, checks that it started in the first frame whose counter reached StartTime, then
+  // waits for the mixer's first sample.
+  static StartFigures RunUntilMixed(int rate, int pressTime) {
+    StartFigures out;
+    int frames = 0;
+    int startedAt = -1;
+    while (MusicStarted == 0 && frames < 5000) {
+      UpdatePlaybackClock();
+      const int before = GetMilliseconds();
+      StartMusicWhenDue();
+      const int after = GetMilliseconds();
+      if (MusicStarted) {
+        EXPECT_GE(after - StartTime, 0.0) << "started before its time";
+        out.lateness = before - std::max<double>(StartTime, pressTime);
+        startedAt = before;
+      } else {
+        EXPECT_LT(before - StartTime, 0.0) << "a frame at or after StartTime did not start it";
+        SleepMs(1);
+      }
+      ++frames;
+    }
+    EXPECT_EQ(MusicStarted, 1);
+    for (int waited = 0; FirstMixedTicks(BgmSound) < 0 && waited < 2000; ++waited) SleepMs(1);
+    out.firstFrame = FirstMixedSourceFrame(BgmSound);
+    out.expected = MusicStartSample > 0 ? static_cast<long long>(MusicStartSample) * rate / 44100 : 0;
+    out.latency = FirstMixedTicks(BgmSound) - startedAt;
+    return out;
+  }
+
+  static inline bool Ready = false;
+  static inline std::filesystem::path Folder;
+};
+
+double BufferMs() { return 1000.0 * AudioBufferFrames() / AudioDeviceRate(); }
+
+// Each play should sound in the first device callback after the call, so its delay is spread
+// over 0 .. one buffer. Ticks are whole ms (one more ms), and the callbacks of a busy machine
+// jitter by a buffer or more: the median must lie within one buffer, and no play may take ten.
+void CheckAndReport(const char* what, int rate, std::vector<StartFigures> runs) {
+  ASSERT_FALSE(runs.empty());
+  double maxLate = 0, sum = 0;
+  for (const StartFigures& r : runs) {
+    EXPECT_GE(r.latency, 0);
+    EXPECT_LE(r.latency, 10 * BufferMs());
+    maxLate = std::max(maxLate, r.lateness);
+    sum += r.latency;
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const StartFigures& a, const StartFigures& b) { return a.latency < b.latency; });
+  const long long median = runs[runs.size() / 2].latency;
+  EXPECT_LE(median, BufferMs() + 1.0);
+  std::printf("[timing] %s, music %d Hz, device %d Hz, buffer %d frames (%.1f ms): started %.0f ms "
+              "after due at most; play to first mixed sample: min %lld, median %lld, mean %.1f, "
+              "max %lld ms over %zu plays\n",
+              what, rate, AudioDeviceRate(), AudioBufferFrames(), BufferMs(), maxLate,
+              runs.front().latency, median, sum / runs.size(), runs.back().latency, runs.size());
+}
+
+TEST_F(PlaybackTimingTest, MusicFromTheTopStartsOnTimeFromItsFirstFrame) {
+  for (int rate : {44100, 48000}) {
+    SCOPED_TRACE(rate);
+    LoadMusic(rate);
+    std::vector<StartFigures> runs;
+    for (int run = 0; run < 8; ++run) {
+      const int press = GetMilliseconds();
+      TogglePlay();
+      ASSERT_EQ(Playing, 1);
+      StartFigures r = RunUntilMixed(rate, press);
+      EXPECT_EQ(r.firstFrame, 0);
+      runs.push_back(r);
+      TogglePlay();  // stop
+      SleepMs(7 * run % 23);  // vary the phase against the device callback
+    }
+    CheckAndReport("from the top", rate, runs);
+    DeleteSound(BgmSound);
+    BgmSound = -1;
+  }
+}
+
+TEST_F(PlaybackTimingTest, MusicFromAMeasureStartsAtTheMeasuresFrameOfItsOwnRate) {
+  for (int rate : {44100, 48000, 22050}) {
+    SCOPED_TRACE(rate);
+    LoadMusic(rate);
+    std::vector<StartFigures> runs;
+    for (int measure = 2; measure <= 6; ++measure) {
+      SelectedMeasure = measure;
+      const int press = GetMilliseconds();
+      PlayFromMeasure();
+      ASSERT_EQ(Playing, 1);
+      EXPECT_NEAR(MusicStartSample, (measure - 1) * 2 * 44100, 44100 / 1000 * 2);
+      StartFigures r = RunUntilMixed(rate, press);
+      EXPECT_EQ(r.firstFrame, r.expected);
+      runs.push_back(r);
+      TogglePlay();  // stop
+      SleepMs(7 * measure % 23);
+    }
+    CheckAndReport("from a measure", rate, runs);
+    DeleteSound(BgmSound);
+    BgmSound = -1;
+  }
+}
+
+// The real music path: a long Vorbis file that streams through the worker, from the top and from
+// measures.
+TEST_F(PlaybackTimingTest, StreamedMusicStartsOnTimeAtTheRightFrame) {
+  const std::string path = DemoMusic();
+  if (path.empty()) GTEST_SKIP() << "no demo music in the program folder";
+  BgmSound = LoadSound(path, 3);
+  ASSERT_GE(BgmSound, 0);
+  const int rate = GetSoundFrequency(BgmSound);
+  ASSERT_GT(rate, 0);
+  std::vector<StartFigures> runs;
+  for (int measure = 1; measure <= 6; ++measure) {
+    SelectedMeasure = measure;
+    const int press = GetMilliseconds();
+    PlayFromMeasure();
+    ASSERT_EQ(Playing, 1);
+    StartFigures r = RunUntilMixed(rate, press);
+    EXPECT_EQ(r.firstFrame, r.expected);
+    runs.push_back(r);
+    TogglePlay();  // stop
+    SleepMs(7 * measure % 23);
+  }
+  CheckAndReport("streamed Vorbis, from the top and from measures", rate, runs);
+}
+
+}  // namespace
