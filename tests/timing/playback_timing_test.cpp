@@ -154,10 +154,16 @@ class PlaybackTimingTest : public ::testing::Test {
 
 double BufferMs() { return 1000.0 * AudioBufferFrames() / AudioDeviceRate(); }
 
-// Each play should sound in the first device callback after the call, so its delay is spread
+// How the mixer serves a play: straight from memory in the callback, or through its stream
+// worker, which must seek, decode or resample and fill a ring before the first sample can sound.
+enum MixPath { DirectPlay, WorkerPlay };
+
+// A direct play should sound in the first device callback after the call, so its delay is spread
 // over 0 .. one buffer. Ticks are whole ms (one more ms), and the callbacks of a busy machine
 // jitter by a buffer or more: the median must lie within one buffer, and no play may take ten.
-void CheckAndReport(const char* what, int rate, std::vector<StartFigures> runs) {
+// A play through the worker also waits for the worker's thread, which a loaded machine delays:
+// its median may take up to three buffers.
+void CheckAndReport(const char* what, int rate, MixPath path, std::vector<StartFigures> runs) {
   ASSERT_FALSE(runs.empty());
   double maxLate = 0, sum = 0;
   for (const StartFigures& r : runs) {
@@ -169,11 +175,11 @@ void CheckAndReport(const char* what, int rate, std::vector<StartFigures> runs) 
   std::sort(runs.begin(), runs.end(),
             [](const StartFigures& a, const StartFigures& b) { return a.latency < b.latency; });
   const long long median = runs[runs.size() / 2].latency;
-  EXPECT_LE(median, BufferMs() + 1.0);
-  std::printf("[timing] %s, music %d Hz, device %d Hz, buffer %d frames (%.1f ms): started %.0f ms "
+  EXPECT_LE(median, (path == DirectPlay ? 1 : 3) * BufferMs() + 1.0);
+  std::printf("[timing] %s (%s), music %d Hz, device %d Hz, buffer %d frames (%.1f ms): started %.0f ms "
               "after due at most; play to first mixed sample: min %lld, median %lld, mean %.1f, "
               "max %lld ms over %zu plays\n",
-              what, rate, AudioDeviceRate(), AudioBufferFrames(), BufferMs(), maxLate,
+              what, path == DirectPlay ? "direct" : "through the worker", rate, AudioDeviceRate(), AudioBufferFrames(), BufferMs(), maxLate,
               runs.front().latency, median, sum / runs.size(), runs.back().latency, runs.size());
 }
 
@@ -192,7 +198,7 @@ TEST_F(PlaybackTimingTest, MusicFromTheTopStartsOnTimeFromItsFirstFrame) {
       TogglePlay();  // stop
       SleepMs(7 * run % 23);  // vary the phase against the device callback
     }
-    CheckAndReport("from the top", rate, runs);
+    CheckAndReport("from the top", rate, DirectPlay, runs);
     DeleteSound(BgmSound);
     BgmSound = -1;
   }
@@ -215,7 +221,8 @@ TEST_F(PlaybackTimingTest, MusicFromAMeasureStartsAtTheMeasuresFrameOfItsOwnRate
       TogglePlay();  // stop
       SleepMs(7 * measure % 23);
     }
-    CheckAndReport("from a measure", rate, runs);
+    // A memory sound at the device rate plays directly; a resampled one goes through the worker.
+    CheckAndReport("from a measure", rate, rate == AudioDeviceRate() ? DirectPlay : WorkerPlay, runs);
     DeleteSound(BgmSound);
     BgmSound = -1;
   }
@@ -242,7 +249,7 @@ TEST_F(PlaybackTimingTest, StreamedMusicStartsOnTimeAtTheRightFrame) {
     TogglePlay();  // stop
     SleepMs(7 * measure % 23);
   }
-  CheckAndReport("streamed Vorbis, from the top and from measures", rate, runs);
+  CheckAndReport("streamed Vorbis, from the top and from measures", rate, WorkerPlay, runs);
 }
 
 }  // namespace
