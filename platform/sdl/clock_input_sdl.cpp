@@ -21,6 +21,7 @@ void ReadKeyStates(unsigned char* states) {
     int code = DirectInputCodeForScancode(static_cast<SDL_Scancode>(scancode));
     if (code > 0 && code < KeyStateCount) states[code] = 1;
   }
+  TakeNotedPresses(states);
 }
 
 std::string GetProgramFilePath() {

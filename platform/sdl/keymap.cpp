@@ -52,7 +52,22 @@ constexpr KeyPair KeyTable[] = {
     {SDL_SCANCODE_POWER, 0xDE}, {SDL_SCANCODE_SLEEP, 0xDF},
 };
 
+// Codes pressed since the last TakeNotedPresses; written by the message pump.
+unsigned char NotedPresses[256];
+
 }  // namespace
+
+void NoteKeyPressed(SDL_Scancode scancode) {
+  int code = DirectInputCodeForScancode(scancode);
+  if (code > 0 && code < 256) NotedPresses[code] = 1;
+}
+
+void TakeNotedPresses(unsigned char* states) {
+  for (int i = 0; i < 256; ++i) {
+    if (NotedPresses[i]) states[i] = 1;
+    NotedPresses[i] = 0;
+  }
+}
 
 int DirectInputCodeForScancode(SDL_Scancode scancode) {
   for (const KeyPair& pair : KeyTable)

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/keymap.h"
 #include "platform/system.h"
 
 namespace {
@@ -17,6 +18,7 @@ bool Initialized = false;
 // Applies one event to the window state.
 void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) QuitRequested = true;
+  if (event.type == SDL_KEYDOWN && !event.key.repeat) NoteKeyPressed(event.key.keysym.scancode);
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:

@@ -48,3 +48,21 @@ TEST(KeyMap, CodesAreInRangeAndDistinct) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyTaps, APressReleasedBeforeTheReadIsSeenDownOnce) {
+  unsigned char states[KeyStateCount];
+  NoteKeyPressed(SDL_SCANCODE_F2);
+  ReadKeyStates(states);
+  EXPECT_EQ(states[KeyF2], 1) << "a tap between two frames still counts for one frame";
+  ReadKeyStates(states);
+  EXPECT_EQ(states[KeyF2], 0);
+  NoteKeyPressed(SDL_SCANCODE_UNKNOWN);
+  ReadKeyStates(states);
+  int down = 0;
+  for (unsigned char k : states) down += k;
+  EXPECT_EQ(down, 0);
+}
+
+}  // namespace
