@@ -40,6 +40,7 @@ constexpr int MusicSampleRate = 44100;                // rate MusicStartSample c
 
 double Now() { return static_cast<double>(GetMilliseconds()); }
 
+// v truncated toward zero; NaN gives 0 and values beyond int clamp to its range.
 int TruncToInt(double v) {
   if (std::isnan(v)) return 0;
   if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
