@@ -9,5 +9,7 @@ int NoticeExpiry = 0;
 
 void PostNotice(const std::string& text) {
   NoticeText = text;
-  NoticeExpiry = GetMilliseconds() + 3000;
+  // Saturates in the last 3 s before the 31-bit counter wraps instead of overflowing.
+  long long expiry = static_cast<long long>(GetMilliseconds()) + 3000;
+  NoticeExpiry = expiry > 2147483647LL ? 2147483647 : static_cast<int>(expiry);
 }
