@@ -40,6 +40,8 @@ bool FindFaceFile(const std::string& family, int bold, FaceFile* face) {
   return found;
 }
 
+void StopFaceLookup() { FcFini(); }
+
 // Thickness grows with the display scale like the size does, so the rule compares the two:
 // bold from 7/10 of the size on. At every scale this makes the 48/36 and 36/36 fonts bold and
 // the 30/18 and 72/36 ones regular.

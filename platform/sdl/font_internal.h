@@ -14,6 +14,8 @@ struct FaceFile {
 // Finds the face of family through fontconfig, falling back to any sans-serif face; an empty
 // family means Noto Sans CJK JP. false when fontconfig knows no scalable face at all.
 bool FindFaceFile(const std::string& family, int bold, FaceFile* face);
+// Releases fontconfig's state; the next FindFaceFile starts it again.
+void StopFaceLookup();
 // Non-zero when a font of size pixels and this thickness uses the bold face.
 int IsBoldThickness(int size, int thickness);
 

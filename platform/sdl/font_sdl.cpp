@@ -106,4 +106,5 @@ void StopFonts() {
   if (TtfStarted) TTF_Quit();
   TtfStarted = 0;
   DefaultFaceKnown[0] = DefaultFaceKnown[1] = 0;
+  StopFaceLookup();
 }
