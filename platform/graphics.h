@@ -13,7 +13,9 @@ constexpr int BlendAlpha = 1;
 int LoadGraph(const std::string& path);
 // Loads an image cut into count cells of cellWidth x cellHeight, across x down, in reading order,
 // into handles[0..count-1]; pixels beyond the whole cells belong to no cell. All cells share one
-// texture. Returns 0, or -1 with every handle set to -1 when the image cannot be loaded.
+// texture. Returns 0, or -1 with every handle set to -1 when the image cannot be loaded or the
+// cells are unusable (no cells, a cell of no size, count above across x down, cells past the
+// image's edges).
 int LoadDividedGraph(const std::string& path, int count, int across, int down, int cellWidth,
                      int cellHeight, int* handles);
 // Width and height of a graph in pixels (a cell's own size); -1 and outputs untouched when invalid.
@@ -21,25 +23,31 @@ int GetGraphSize(int graph, int* width, int* height);
 // Releases a graph; a cell releases only itself. 0, or -1 for an invalid handle.
 int DeleteGraph(int graph);
 
-// Chooses where drawing goes: DrawTargetBack or DrawTargetFront.
+// Chooses where drawing goes: DrawTargetBack or DrawTargetFront (any other value: back).
 void SetDrawTarget(int target);
 // Scaled graphs are filtered bilinearly (on) or by nearest pixel (off).
 void SetBilinearDrawing(int on);
-// BlendNone, or BlendAlpha with alpha 0..255; holds for everything drawn after it.
+// BlendNone, or BlendAlpha with alpha 0..255 (held to that range); holds for everything drawn
+// after it, texts and boxes included. Any other mode is BlendNone.
 void SetDrawBlendMode(int mode, int alpha);
 // Clears the draw target to black.
 void ClearDrawScreen();
-// Draws a graph stretched onto the rectangle (x1, y1)-(x2, y2), screen pixels, end exclusive.
-// transparent non-zero: the image's alpha is used; 0: drawn opaque.
+// Draws a graph stretched onto the rectangle (x1, y1)-(x2, y2), screen pixels, end exclusive;
+// x2 left of x1 (y2 above y1) mirrors it. Any coordinates are safe.
+// transparent non-zero: the image's alpha is used; 0: drawn opaque (under alpha blending the
+// software renderer, which lacks custom blend modes, uses the image's alpha too).
 void DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent);
 // Draws a graph onto four points: its top-left, top-right, bottom-right, bottom-left corners.
 // Swapping left and right mirrors it; the quad is subdivided so trapezoids stay straight.
+// A point more than 32768 pixels from the origin draws nothing.
 void DrawGraphCorners(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
                       int transparent);
-// Fills the rectangle (x1, y1)-(x2, y2) with color 0xRRGGBB.
+// Fills the rectangle (x1, y1)-(x2, y2), corners in either order, with color 0xRRGGBB.
 void DrawFilledBox(int x1, int y1, int x2, int y2, unsigned color);
-// Shows the back buffer in the window; it then becomes the front buffer.
+// Shows the back buffer in the window, scaled to fit it with its shape kept (black bars around);
+// it then becomes the front buffer.
 void PresentScreen();
-// Saves the rectangle (x1, y1)-(x2, y2) of the draw target as a JPEG of the given quality with
-// 2 x 1 chroma subsampling, replacing a file of the same name; 0, or -1 when it cannot be written.
+// Saves the rectangle (x1, y1)-(x2, y2) of the draw target, clipped to it, as a JPEG of the given
+// quality (held to 1..100) with 2 x 1 chroma subsampling, replacing a file of the same name;
+// 0, or -1 when it cannot be written or the rectangle is empty (a failed write leaves no file).
 int SaveScreenJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality);
