@@ -106,7 +106,8 @@ for chart in "${charts[@]}"; do
   name=$(basename "$chart" .ckl)
   if iconv -f UTF-8 -t UTF-8 "$chart" > /dev/null 2>&1; then
     text=$(cat "$chart")
-    grep -q $'\r' "$chart" || utf8_lf=$((utf8_lf + 1))
+    # UTF-8 beyond plain ASCII, every line ending in LF alone.
+    if ! grep -q $'\r' "$chart" && LC_ALL=C grep -q $'[\x80-\xff]' "$chart"; then utf8_lf=$((utf8_lf + 1)); fi
   else
     text=$(iconv -f CP932 -t UTF-8 "$chart") || fail "$name.ckl is neither UTF-8 nor Shift-JIS"
     # Every line ends in CR LF.
@@ -138,7 +139,7 @@ for chart in "${charts[@]}"; do
   [ "$((10#${last:-0}))" -ge 16 ] || fail "$name: only ${last:-0} measures"
 done
 [ "$sjis_crlf" -ge 1 ] || fail "no Shift-JIS chart with CR LF line ends"
-[ "$utf8_lf" -ge 1 ] || fail "no UTF-8 chart with LF line ends"
+[ "$utf8_lf" -ge 1 ] || fail "no UTF-8 chart (beyond ASCII) with LF line ends"
 
 # Together the charts use every note kind, tempo changes, an offset, measure 2 and a movie.
 kinds=$(sed -n 's/^#p:[0-9]*:[0-9]:\([^;]*\);.*/\1/p' <<< "$all_text" | fold -w1 | sort -u | tr -d '\n-0')
