@@ -20,7 +20,7 @@ cmake --build build-asan -j "$jobs"
 if [ -d tests/fuzz ] && ls tests/fuzz/*.cpp > /dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCORVANA_FUZZ=ON -DCORVANA_TESTS=OFF \
     -DCORVANA_APP=OFF -DCORVANA_BENCH=OFF > /dev/null
-  cmake --build build-fuzz -j "$jobs"
+  cmake --build build-fuzz -j "$jobs" --target $(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
   for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
