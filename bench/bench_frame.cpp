@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -259,14 +260,23 @@ void RunPlain(benchmark::State& state, bool viaTarget) {
 void BM_PlainSdlFrame(benchmark::State& state) { RunPlain(state, false); }
 void BM_PlainSdlTargetFrame(benchmark::State& state) { RunPlain(state, true); }
 
-// Blocks of frames of each kind in turn, so a busy machine slows all of them alike; reports
-// each kind's frames per second and the layer's cost over each plain loop (median of blocks).
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// Blocks of frames of each kind in turn, so a busy machine slows all of them alike. Reports each
+// kind's frames per second, the layer's cost over each plain loop (median of the blocks), and
+// the drawing thread's own time per frame: with a GPU (or llvmpipe's threads) doing the
+// rasterising, that is where the layer's own work shows.
 void BM_Interleaved(benchmark::State& state) {
   constexpr int Block = 5;
   int sheets = static_cast<int>(state.range(0));
   long frame = 0;
   std::vector<double> overDirect, overTarget;
   double seconds[3] = {0, 0, 0};
+  double cpu[3] = {0, 0, 0};
   long frames = 0;
   // Reading a pixel back waits until the renderer has finished everything queued before it.
   auto sync = [] {
@@ -274,21 +284,22 @@ void BM_Interleaved(benchmark::State& state) {
     SDL_Rect one{0, 0, 1, 1};
     SDL_RenderReadPixels(MainRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
   };
-  auto time = [&](auto&& draw) {
+  auto time = [&](int kind, auto&& draw) {
     sync();
     auto start = std::chrono::steady_clock::now();
+    double cpuStart = ThreadSeconds();
     for (int i = 0; i < Block; ++i) draw();
     sync();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu[kind] += ThreadSeconds() - cpuStart;
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds[kind] += elapsed;
+    return elapsed;
   };
   for (auto _ : state) {
-    double direct = time([&] { PlainFrame(sheets, frame++, false); });
-    double target = time([&] { PlainFrame(sheets, frame++, true); });
+    double direct = time(0, [&] { PlainFrame(sheets, frame++, false); });
+    double target = time(1, [&] { PlainFrame(sheets, frame++, true); });
     SetDrawTarget(DrawTargetBack);
-    double layer = time([&] { LayerFrame(sheets, frame++); });
-    seconds[0] += direct;
-    seconds[1] += target;
-    seconds[2] += layer;
+    double layer = time(2, [&] { LayerFrame(sheets, frame++); });
     frames += Block;
     overDirect.push_back(layer / direct - 1);
     overTarget.push_back(layer / target - 1);
@@ -302,6 +313,9 @@ void BM_Interleaved(benchmark::State& state) {
   state.counters["layer_fps"] = frames / seconds[2];
   state.counters["layer_over_plain_%"] = 100 * median(overDirect);
   state.counters["layer_over_plain_target_%"] = 100 * median(overTarget);
+  state.counters["plain_thread_ms"] = 1000 * cpu[0] / frames;
+  state.counters["plain_target_thread_ms"] = 1000 * cpu[1] / frames;
+  state.counters["layer_thread_ms"] = 1000 * cpu[2] / frames;
   state.SetLabel(RendererName());
 }
 

@@ -26,6 +26,8 @@ int BufferWidth = 0;
 int BufferHeight = 0;
 // Set by StartGraphics from a probe of the renderer.
 int CustomBlendOk = 0;
+// Whether the last present scaled the buffers (they are then filtered); written by PresentScreen.
+int PresentScaled = 0;
 // Draw state; reset by StartGraphics, written by the setters.
 int DrawTarget = DrawTargetBack;
 int BlendingOn = 0;
@@ -52,8 +54,7 @@ SDL_Texture* CreateBuffer(Uint32 format) {
       SDL_CreateTexture(Renderer, format, SDL_TEXTUREACCESS_TARGET, BufferWidth, BufferHeight);
   if (!buffer) return nullptr;
   SDL_SetTextureBlendMode(buffer, SDL_BLENDMODE_NONE);
-  // Filtered when present scales it; a 1:1 present samples texel centres and stays exact.
-  SDL_SetTextureScaleMode(buffer, SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(buffer, SDL_ScaleModeNearest);
   SDL_SetRenderTarget(Renderer, buffer);
   SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   SDL_RenderClear(Renderer);
@@ -105,6 +106,7 @@ int StartGraphics(const ScreenSettings& settings) {
   FrontBuffer = BackBuffer ? CreateBuffer(format) : nullptr;
   if (!FrontBuffer) return FailStart("cannot create the screen buffers");
   CustomBlendOk = ProbeCustomBlend();
+  PresentScaled = 0;
   DrawTarget = DrawTargetBack;
   BlendingOn = 0;
   BlendAlphaValue = 255;
@@ -213,6 +215,14 @@ void PresentScreen() {
     shown.y = (outputHeight - shown.h) / 2;
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Renderer);
+  }
+  // Filtered only when scaled: a 1:1 copy by nearest texel is exact and cheaper.
+  int scaled = shown.w != BufferWidth || shown.h != BufferHeight;
+  if (scaled != PresentScaled) {
+    SDL_ScaleMode mode = scaled ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    SDL_SetTextureScaleMode(BackBuffer, mode);
+    SDL_SetTextureScaleMode(FrontBuffer, mode);
+    PresentScaled = scaled;
   }
   SDL_RenderCopy(Renderer, BackBuffer, nullptr, &shown);
   SDL_RenderPresent(Renderer);
