@@ -5,29 +5,8 @@
 # the chart's own header picture rather than the default one.
 # Usage: bash tests/e2e/screenshot_select_load.sh <app folder>
 set -euo pipefail
-app=$(cd "${1:?usage: screenshot_select_load.sh <app folder>}" && pwd)
-[ -x "$app/corvana-lisk" ] || { echo "FAIL: no program in $app" >&2; exit 1; }
-
-# The unit tests' dummy video driver would open no window.
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -s "$work/stderr" ]; then sed 's/^/  program: /' "$work/stderr" >&2; fi
-  exit 1
-}
-
-cp -r "$app" "$work/app"
+source "$(dirname "$0")/lib/common.sh"
+e2e_begin "$@"
 cd "$work/app"
 
 # --- What the program should do, worked out from the app folder --------------------------------
@@ -196,15 +175,7 @@ cc -O2 -o "$work/probe" "$work/probe.c" -ljpeg -lpng -lm || fail "cannot build t
 
 # --- Run the program ----------------------------------------------------------------------------
 
-# A display of our own: Xvfb picks a free number and writes it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+e2e_start_xvfb
 
 ./corvana-lisk >"$work/stdout" 2>"$work/stderr" &
 program_pid=$!
@@ -242,14 +213,7 @@ shoot_until "$shot" ||
   fail "no screenshot \"$shot\" (chart $chart); JPEGs here: $(ls ./*.jpg 2>/dev/null | tr '\n' ' ')"
 press Escape
 
-for _ in $(seq 100); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 10 s after ESC"
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
+e2e_wait_program_end 10 "after ESC"
 [ "$status" -eq 0 ] || fail "exit code $status after ESC"
 
 # --- The screenshot -----------------------------------------------------------------------------

@@ -4,29 +4,8 @@
 # reason on standard error.
 # Usage: bash tests/e2e/start_window.sh <app folder>
 set -euo pipefail
-app=$(cd "${1:?usage: start_window.sh <app folder>}" && pwd)
-[ -x "$app/corvana-lisk" ] || { echo "FAIL: no program in $app" >&2; exit 1; }
-
-# The unit tests' dummy video driver would open no window.
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -s "$work/stderr" ]; then sed 's/^/  program: /' "$work/stderr" >&2; fi
-  exit 1
-}
-
-cp -r "$app" "$work/app"
+source "$(dirname "$0")/lib/common.sh"
+e2e_begin "$@"
 
 # Asks a window to close as a window manager does when its close button is pressed: a
 # WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
@@ -52,15 +31,7 @@ int main(int argc, char** argv) {
 EOF
 cc -o "$work/close_window" "$work/close_window.c" -lX11
 
-# A display of our own: Xvfb picks a free number and writes it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+e2e_start_xvfb
 
 # 1. Caption and size (config.ini of the app folder: resolution=720, 16:9).
 (cd "$work/app" && exec ./corvana-lisk) >"$work/stdout" 2>"$work/stderr" &
@@ -78,14 +49,7 @@ kill -0 "$program_pid" 2>/dev/null || fail "the program ended on its own"
 
 # 2. A close request on the window ends the program with exit code 0.
 "$work/close_window" "$window" || fail "cannot send the close request"
-for _ in $(seq 300); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 30 s after its window was closed"
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
+e2e_wait_program_end 30 "after its window was closed"
 [ "$status" -eq 0 ] || fail "exit code $status after the window was closed"
 
 # 3. No display: the platform cannot start; exit code 255 (-1) and a reason on stderr.
