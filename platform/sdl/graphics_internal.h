@@ -24,8 +24,6 @@ int LiveTextureCount();
 // The draw state set by SetDrawBlendMode and SetBilinearDrawing.
 // Blend alpha 0..255 for everything drawn now; 255 while blending is off.
 int DrawAlpha();
-// Non-zero while alpha blending is on (even at alpha 255).
-int DrawBlending();
 // Filter wanted for scaled textures now.
 SDL_ScaleMode DrawScaleMode();
 // Sets the texture's filter to DrawScaleMode() when *current differs; flushes queued draws first,

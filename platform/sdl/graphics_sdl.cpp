@@ -26,11 +26,13 @@ int BufferWidth = 0;
 int BufferHeight = 0;
 // Set by StartGraphics from a probe of the renderer.
 int CustomBlendOk = 0;
+// SDL_image's loaders are started by StartGraphics and stopped by StopGraphics.
+int ImagesStarted = 0;
 // Whether the last present scaled the buffers (they are then filtered); written by PresentScreen.
 int PresentScaled = 0;
-// Draw state; reset by StartGraphics, written by the setters.
+// Draw state; reset by StartGraphics, written by the setters. The alpha is 255 while blending
+// is off.
 int DrawTarget = DrawTargetBack;
-int BlendingOn = 0;
 int BlendAlphaValue = 255;
 SDL_ScaleMode ScaleMode = SDL_ScaleModeNearest;
 
@@ -89,6 +91,7 @@ int StartGraphics(const ScreenSettings& settings) {
     return -1;
   }
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF);
+  ImagesStarted = 1;
   Uint32 windowFlags = settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   Window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                             SDL_WINDOWPOS_CENTERED, settings.width, settings.height, windowFlags);
@@ -108,7 +111,6 @@ int StartGraphics(const ScreenSettings& settings) {
   CustomBlendOk = ProbeCustomBlend();
   PresentScaled = 0;
   DrawTarget = DrawTargetBack;
-  BlendingOn = 0;
   BlendAlphaValue = 255;
   ScaleMode = SDL_ScaleModeNearest;
   SelectRenderTarget();
@@ -133,10 +135,9 @@ void StopGraphics() {
   if (BackBuffer) SDL_DestroyTexture(BackBuffer);
   if (FrontBuffer) SDL_DestroyTexture(FrontBuffer);
   if (Renderer) SDL_DestroyRenderer(Renderer);
-  if (Window) {
-    SDL_DestroyWindow(Window);
-    IMG_Quit();
-  }
+  if (Window) SDL_DestroyWindow(Window);
+  if (ImagesStarted) IMG_Quit();
+  ImagesStarted = 0;
   BackBuffer = FrontBuffer = nullptr;
   Renderer = nullptr;
   Window = nullptr;
@@ -148,7 +149,6 @@ SDL_Window* MainWindow() { return Window; }
 SDL_Renderer* MainRenderer() { return Renderer; }
 
 int DrawAlpha() { return BlendAlphaValue; }
-int DrawBlending() { return BlendingOn; }
 SDL_ScaleMode DrawScaleMode() { return ScaleMode; }
 int TargetWidth() { return BufferWidth; }
 int TargetHeight() { return BufferHeight; }
@@ -171,8 +171,7 @@ void SetBilinearDrawing(int on) { ScaleMode = on ? SDL_ScaleModeLinear : SDL_Sca
 
 // Any mode other than BlendAlpha turns blending off; alpha is clamped to 0..255.
 void SetDrawBlendMode(int mode, int alpha) {
-  BlendingOn = mode == BlendAlpha ? 1 : 0;
-  BlendAlphaValue = BlendingOn ? std::clamp(alpha, 0, 255) : 255;
+  BlendAlphaValue = mode == BlendAlpha ? std::clamp(alpha, 0, 255) : 255;
 }
 
 void ClearDrawScreen() {
