@@ -2,17 +2,13 @@
 // the "Prism Engine" demo chart as Ogg Theora (no sound): a neon floor scrolling one grid line per
 // beat, a turning crystal pulsing on every beat, a flash on every fourth beat. The last frame leads seamlessly into the first, so the movie loops in time with
 // the music when the viewer restarts it. Bit-exact output: the same arguments give the same file.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "tools/gen_raster.h"
+#include "tools/movie_writer.h"
 
 namespace {
 
@@ -128,19 +124,6 @@ void ToYuv(const Canvas& c, AVFrame* frame) {
   }
 }
 
-bool Drain(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFrame* frame,
-           AVPacket* packet) {
-  if (avcodec_send_frame(codec, frame) < 0) return false;
-  for (;;) {
-    int result = avcodec_receive_packet(codec, packet);
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
-    if (result < 0) return false;
-    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-    packet->stream_index = stream->index;
-    if (av_interleaved_write_frame(format, packet) < 0) return false;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,58 +140,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   int frames = static_cast<int>(std::lround(beats * 60.0 / bpm * fps));
-  AVFormatContext* format = nullptr;
-  if (avformat_alloc_output_context2(&format, nullptr, "ogg", path) < 0 || !format) return 1;
-  format->flags |= AVFMT_FLAG_BITEXACT;
-  const AVCodec* encoder = avcodec_find_encoder_by_name("libtheora");
-  AVCodecContext* codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
-  AVStream* stream = avformat_new_stream(format, nullptr);
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
-  std::string error;
-  if (!codec || !stream || !frame || !packet) {
-    error = encoder ? "out of memory" : "no libtheora encoder";
-  } else {
-    codec->width = width;
-    codec->height = height;
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    codec->time_base = AVRational{1, fps};
-    codec->framerate = AVRational{fps, 1};
-    codec->gop_size = fps;  // a key frame every second, for seeking
-    codec->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
-    codec->global_quality = FF_QP2LAMBDA * 5;
-    if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    stream->time_base = codec->time_base;
-    frame->format = codec->pix_fmt;
-    frame->width = width;
-    frame->height = height;
-    if (avcodec_open2(codec, encoder, nullptr) < 0 ||
-        avcodec_parameters_from_context(stream->codecpar, codec) < 0 ||
-        av_frame_get_buffer(frame, 0) < 0) {
-      error = "cannot set up the encoder";
-    } else if (avio_open(&format->pb, path, AVIO_FLAG_WRITE) < 0) {
-      error = std::string("cannot write ") + path;
-    } else {
-      MovieScene scene = MakeScene(width, height);
-      if (avformat_write_header(format, nullptr) < 0) error = "cannot write the header";
-      for (int i = 0; error.empty() && i < frames; ++i) {
-        if (av_frame_make_writable(frame) < 0) {
-          error = "out of memory";
-          break;
-        }
-        ToYuv(PaintFrame(scene, static_cast<double>(i) * beats / frames, beats), frame);
-        frame->pts = i;
-        if (!Drain(format, codec, stream, frame, packet)) error = "cannot encode";
-      }
-      if (error.empty() && !Drain(format, codec, stream, nullptr, packet)) error = "cannot encode";
-      if (error.empty() && av_write_trailer(format) < 0) error = "cannot finish the file";
-      avio_closep(&format->pb);
-    }
-  }
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&codec);
-  avformat_free_context(format);
+  MovieEncoding encoding;
+  encoding.fps = fps;
+  encoding.container = "ogg";
+  encoding.theoraQuality = 5;
+  encoding.bitExact = true;
+  MovieScene scene = MakeScene(width, height);
+  std::string error = WriteMovie(path, frames, width, height, encoding, [&](AVFrame* frame, int i) {
+    ToYuv(PaintFrame(scene, static_cast<double>(i) * beats / frames, beats), frame);
+  });
   if (!error.empty()) {
     std::fprintf(stderr, "gen_demo_movie: %s\n", error.c_str());
     return 1;

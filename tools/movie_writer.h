@@ -1,6 +1,7 @@
-// Writes short generated movies (Ogg Theora for .ogv/.ogg, MPEG-4 part 2 for other containers)
-// whose frames carry their own index as a bar code, for tests, benchmarks and demo charts.
-// Header-only so that gen_movie, the movie tests and the movie benchmark share one definition.
+// Writes short generated movies (Ogg Theora for .ogv/.ogg, MPEG-4 part 2 for other containers):
+// WriteMovie with frames from any painter, WriteGeneratedMovie with frames that carry their own
+// index as a bar code, for tests and benchmarks. Header-only so that the generators, the movie
+// tests and the movie benchmark share one definition.
 #pragma once
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,19 +87,34 @@ inline bool EncodeMovieFrame(AVFormatContext* format, AVCodecContext* codec, AVS
   }
 }
 
-// Writes `seconds` of video at `fps` frames per second, a key frame every second, no sound.
-// width and height must be even and at least 16. indexFirst puts an MP4's index before its
-// data. Returns "" on success, else what went wrong.
-inline std::string WriteGeneratedMovie(const std::string& path, double seconds, int width,
-                                       int height, int fps = 25, bool indexFirst = false) {
-  if (width < 16 || height < 16 || width > 4096 || height > 4096 || width % 2 || height % 2) {
-    return "width and height must be even numbers from 16 to 4096";
+// How WriteMovie encodes. Quality is given as FFmpeg's QP2LAMBDA multiple of each codec's own scale.
+struct MovieEncoding {
+  int fps = 25;
+  const char* container = nullptr;  // an FFmpeg muxer name; nullptr chooses it from the file name
+  int theoraQuality = 9;            // 0 to 10, higher is better
+  int mpeg4Quantiser = 2;           // 2 to 31, lower is better
+  bool indexFirst = false;          // an MP4's index before its data
+  bool bitExact = false;            // no random stream serials or version tags: same input, same file
+};
+
+// Fills frame `index` of a movie into a writable YUV 4:2:0 frame of the movie's size.
+using MoviePainter = std::function<void(AVFrame* frame, int index)>;
+
+// Writes `frames` frames painted by `paint`, a key frame every second, no sound: Ogg Theora when
+// the container is Ogg, MPEG-4 part 2 otherwise. width and height must be even and at least 16.
+// Returns "" on success, else what went wrong.
+inline std::string WriteMovie(const std::string& path, int frames, int width, int height,
+                              const MovieEncoding& encoding, const MoviePainter& paint) {
+  if (width < 16 || height < 16 || width % 2 || height % 2) {
+    return "width and height must be even numbers of at least 16";
   }
-  if (!(seconds > 0 && seconds <= 3600) || fps < 1 || fps > 120) return "bad length or frame rate";
+  int fps = encoding.fps;
   AVFormatContext* format = nullptr;
-  if (avformat_alloc_output_context2(&format, nullptr, nullptr, path.c_str()) < 0 || !format) {
+  if (avformat_alloc_output_context2(&format, nullptr, encoding.container, path.c_str()) < 0 ||
+      !format) {
     return "no container for " + path;
   }
+  if (encoding.bitExact) format->flags |= AVFMT_FLAG_BITEXACT;
   std::string error;
   std::string container = format->oformat->name;
   bool ogg = container == "ogg" || container == "ogv";
@@ -107,7 +124,6 @@ inline std::string WriteGeneratedMovie(const std::string& path, double seconds, 
   AVStream* stream = avformat_new_stream(format, nullptr);
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
-  int frames = static_cast<int>(std::lround(seconds * fps));
   if (!encoder) {
     error = ogg ? "no libtheora encoder" : "no mpeg4 encoder";
   } else if (!codec || !stream || !frame || !packet) {
@@ -120,8 +136,8 @@ inline std::string WriteGeneratedMovie(const std::string& path, double seconds, 
     codec->framerate = AVRational{fps, 1};
     codec->gop_size = fps;
     codec->flags |= AV_CODEC_FLAG_QSCALE;
-    // Near-lossless so that the bar code survives: Theora quality 9 of 10, MPEG-4 quantiser 2.
-    codec->global_quality = FF_QP2LAMBDA * (ogg ? 9 : 2);
+    if (encoding.bitExact) codec->flags |= AV_CODEC_FLAG_BITEXACT;
+    codec->global_quality = FF_QP2LAMBDA * (ogg ? encoding.theoraQuality : encoding.mpeg4Quantiser);
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     stream->time_base = codec->time_base;
     frame->format = codec->pix_fmt;
@@ -136,7 +152,7 @@ inline std::string WriteGeneratedMovie(const std::string& path, double seconds, 
       error = "cannot write " + path;
     } else {
       AVDictionary* options = nullptr;
-      if (indexFirst) av_dict_set(&options, "movflags", "+faststart", 0);
+      if (encoding.indexFirst) av_dict_set(&options, "movflags", "+faststart", 0);
       if (avformat_write_header(format, &options) < 0) error = "cannot write the header";
       av_dict_free(&options);
       for (int i = 0; error.empty() && i < frames; ++i) {
@@ -144,7 +160,7 @@ inline std::string WriteGeneratedMovie(const std::string& path, double seconds, 
           error = "out of memory";
           break;
         }
-        PaintMovieFrame(frame, i);
+        paint(frame, i);
         frame->pts = i;
         if (!EncodeMovieFrame(format, codec, stream, frame, packet)) error = "cannot encode";
       }
@@ -160,4 +176,21 @@ inline std::string WriteGeneratedMovie(const std::string& path, double seconds, 
   avcodec_free_context(&codec);
   avformat_free_context(format);
   return error;
+}
+
+// Writes `seconds` of video at `fps` frames per second whose frames carry their index as a bar
+// code (PaintMovieFrame), near-lossless so that the code survives. width and height must be even
+// and from 16 to 4096. indexFirst puts an MP4's index before its data. Returns "" on success,
+// else what went wrong.
+inline std::string WriteGeneratedMovie(const std::string& path, double seconds, int width,
+                                       int height, int fps = 25, bool indexFirst = false) {
+  if (width < 16 || height < 16 || width > 4096 || height > 4096 || width % 2 || height % 2) {
+    return "width and height must be even numbers from 16 to 4096";
+  }
+  if (!(seconds > 0 && seconds <= 3600) || fps < 1 || fps > 120) return "bad length or frame rate";
+  MovieEncoding encoding;
+  encoding.fps = fps;
+  encoding.indexFirst = indexFirst;
+  return WriteMovie(path, static_cast<int>(std::lround(seconds * fps)), width, height, encoding,
+                    PaintMovieFrame);
 }
