@@ -7,18 +7,15 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class Folder : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/corvana-list-XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
   void Touch(const std::string& name) { std::ofstream(root_ + "/" + name) << "x"; }
-  std::string root_;
+  test_support::TempFolder folder_{"corvana-list"};
+  const std::string& root_ = folder_.path();
 };
 
 TEST_F(Folder, ListsMatchingNamesInCaseInsensitiveOrder) {

@@ -8,25 +8,19 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-class TempFolder {
+class TempFolder : public test_support::TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/corvana-text-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  TempFolder() : test_support::TempFolder("corvana-text") {}
+  // Writes the file name in the folder; its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string file = path_ + "/" + name;
+    std::string file = path() + "/" + name;
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // Every line the reader returns, in order, read while the end test gives 0.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/recording.h"
+#include "tests/support/temp_folder.h"
 
 inline std::filesystem::path& FuzzFolder() {
   static std::filesystem::path folder;
@@ -18,17 +19,14 @@ inline std::filesystem::path& FuzzFolder() {
 // stays in it); aborts when it cannot be made. A crash leaves the folder, with libFuzzer's
 // artifact "./crash-..." inside it, and its path is printed at the start.
 inline void EnterFuzzFolder() {
-  char name[] = "/tmp/corvana-fuzz-XXXXXX";
-  if (!mkdtemp(name)) abort();
-  FuzzFolder() = name;
+  std::string folder = test_support::MakeTempFolder("corvana-fuzz");
+  if (folder.empty()) abort();
+  FuzzFolder() = folder;
   std::filesystem::create_directory(FuzzFolder() / "patterns");
   std::filesystem::current_path(FuzzFolder());
   SetFakeProgramPath((FuzzFolder() / "corvana-lisk").string());
-  std::fprintf(stderr, "working folder (crash artifacts land here): %s\n", name);
-  atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(FuzzFolder(), ignored);
-  });
+  std::fprintf(stderr, "working folder (crash artifacts land here): %s\n", folder.c_str());
+  atexit([] { test_support::RemoveTempFolder(FuzzFolder().string()); });
 }
 
 // Writes bytes to a file of the working folder.

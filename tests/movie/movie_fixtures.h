@@ -3,12 +3,12 @@
 // second, each frame showing its index as a bar code; and files that are broken in various ways.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "tools/movie_writer.h"
 
 constexpr int FixtureWidth = 160;
@@ -54,9 +54,11 @@ inline std::string Noise(size_t size, unsigned seed) {
 
 inline MovieFixtures MakeFixtures() {
   MovieFixtures f;
-  std::string pattern = (std::filesystem::temp_directory_path() / "movie_tests_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
-  f.folder = pattern;
+  f.folder = test_support::MakeTempFolder("movie_tests");
+  if (f.folder.empty()) {
+    ADD_FAILURE() << "cannot make a temporary folder";
+    return f;
+  }
   auto path = [&f](const char* name) { return f.folder + "/" + name; };
   f.ogv = path("movie.ogv");
   f.mp4 = path("movie.mp4");
@@ -95,10 +97,7 @@ inline MovieFixtures MakeFixtures() {
 inline const MovieFixtures& Fixtures() {
   struct Holder {
     MovieFixtures files = movie_fixtures_detail::MakeFixtures();
-    ~Holder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(files.folder, ignored);
-    }
+    ~Holder() { test_support::RemoveTempFolder(files.folder); }
   };
   static Holder holder;
   return holder.files;

@@ -15,28 +15,20 @@
 #include "pattern/records.h"
 #include "platform/graphics.h"
 #include "platform/recording.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/config.h"
 #include "viewer/playback.h"
 
 class PatternFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedFolder_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/corvana-pattern-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder_ = tmpl;
+    ASSERT_TRUE(work_.Enter("corvana-pattern"));
+    folder_ = work_.path();
     std::filesystem::create_directory(folder_ / "patterns");
     std::filesystem::create_directory(folder_ / "_graphic");
-    std::filesystem::current_path(folder_);
     ResetRecording();
     SetFakeProgramPath((folder_ / "corvana-lisk").string());
     ResetGlobals();
-  }
-
-  void TearDown() override {
-    std::filesystem::current_path(savedFolder_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   static void ResetGlobals() {
@@ -103,6 +95,6 @@ class PatternFolderTest : public ::testing::Test {
     return std::set<long long>(handles.begin(), handles.end()).size() != handles.size();
   }
 
+  test_support::TempWorkFolder work_;  // left and removed when the test ends
   std::filesystem::path folder_;
-  std::filesystem::path savedFolder_;
 };

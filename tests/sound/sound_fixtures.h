@@ -17,13 +17,15 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace fixtures {
 
-// A fresh empty folder under the system's temporary folder.
+// A fresh empty folder under the system's temporary folder; aborts when it cannot be made.
 inline std::string MakeTempFolder(const std::string& stem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
+  std::string folder = test_support::MakeTempFolder(stem);
+  if (folder.empty()) std::abort();
+  return folder;
 }
 
 // The test tone: 997 Hz at half scale, right channel a quarter period later.

@@ -20,6 +20,7 @@
 #include "platform/sdl/sound_hooks.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/playback.h"
@@ -72,12 +73,12 @@ class PlaybackTimingTest : public ::testing::Test {
     ChangeWindowMode(1);
     SetScreenMode(64, 36, 32, 60);
     Ready = InitializePlatform() == 0 && AudioDeviceOpen() == 1;
-    Folder = std::filesystem::temp_directory_path() / ("corvana-timing-" + std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
+    Folder = test_support::MakeTempFolder("corvana-timing");
+    ASSERT_FALSE(Folder.empty()) << "cannot make a temporary folder";
   }
   static void TearDownTestSuite() {
     ShutdownPlatform();
-    std::filesystem::remove_all(Folder);
+    test_support::RemoveTempFolder(Folder.string());
   }
 
   void SetUp() override {

@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/recording.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/keys.h"
@@ -82,11 +83,8 @@ inline std::vector<std::string> TextsAt(int x, int y) {
 class ViewerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    char name[] = "/tmp/corvana-viewer-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-    std::filesystem::current_path(folder_);
+    ASSERT_TRUE(work_.Enter("corvana-viewer"));
+    folder_ = work_.path();
     ResetRecording();
     SetFakeProgramPath(folder_ + "/corvana-lisk");
 
@@ -170,8 +168,7 @@ class ViewerFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
+    work_.Leave();
     // Other suites of this program draw with the default transform.
     ScreenWidth = 0.0;
     ScreenHeight = 0;
@@ -200,8 +197,8 @@ class ViewerFixture : public ::testing::Test {
     return result;
   }
 
+  test_support::TempWorkFolder work_;
   std::string folder_;
-  std::filesystem::path previous_;
 };
 
 }  // namespace

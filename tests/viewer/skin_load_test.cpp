@@ -10,6 +10,7 @@
 #include "pattern/records.h"
 #include "platform/graphics.h"
 #include "platform/recording.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/effects.h"
 #include "viewer/notice.h"
 #include "viewer/skin.h"
@@ -20,24 +21,20 @@ namespace {
 class SkinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    char name[] = "/tmp/corvana-skin-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-    std::filesystem::current_path(folder_);
+    ASSERT_TRUE(work_.Enter("corvana-skin"));
+    folder_ = work_.path();
     ResetRecording();
     SetFakeProgramPath(folder_ + "/corvana-lisk");
   }
 
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
+    work_.Leave();
     DisplayScale = 1.0;
     DisplayOffsetY = 0.0;
   }
 
+  test_support::TempWorkFolder work_;
   std::string folder_;
-  std::filesystem::path previous_;
 };
 
 // What one skin record is and which file fills it; exactly one of the pointers is set.

@@ -12,6 +12,7 @@
 #include "pattern/records.h"
 #include "platform/input.h"
 #include "platform/recording.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/keys.h"
 #include "viewer/notice.h"
 #include "viewer/playback.h"
@@ -26,11 +27,8 @@ namespace {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    char name[] = "/tmp/corvana-startup-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-    std::filesystem::current_path(folder_);
+    ASSERT_TRUE(work_.Enter("corvana-startup"));
+    folder_ = work_.path();
     ResetRecording();
     SetFakeProgramPath(folder_ + "/corvana-lisk");
 
@@ -48,8 +46,7 @@ class StartupTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
+    work_.Leave();
     // Other suites of this program draw with the default transform.
     ScreenWidth = 0.0;
     ScreenHeight = 0;
@@ -59,8 +56,8 @@ class StartupTest : public ::testing::Test {
 
   void WriteConfig(const std::string& text) { std::ofstream(folder_ + "/config.ini", std::ios::binary) << text; }
 
+  test_support::TempWorkFolder work_;
   std::string folder_;
-  std::filesystem::path previous_;
 };
 
 // One recorded call as "Op arg arg ... |text".
