@@ -228,42 +228,36 @@ inline void AddCanvas(Canvas& dst, const Canvas& src, int dx, int dy, float stre
   }
 }
 
+// One box blur of the given radius along a run of n pixels, in place; pixel(i) is the i-th pixel's
+// four floats, line scratch room for n of them. Ends repeat their edge pixel.
+template <class Pixel>
+inline void BoxBlurRun(int n, int radius, float* line, Pixel pixel) {
+  float norm = 1.0f / (2 * radius + 1);
+  float sum[4] = {0, 0, 0, 0};
+  for (int i = -radius; i <= radius; ++i) {
+    const float* p = pixel(std::clamp(i, 0, n - 1));
+    for (int k = 0; k < 4; ++k) sum[k] += p[k];
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 4; ++k) line[i * 4 + k] = sum[k] * norm;
+    const float* add = pixel(std::min(i + radius + 1, n - 1));
+    const float* sub = pixel(std::max(i - radius, 0));
+    for (int k = 0; k < 4; ++k) sum[k] += add[k] - sub[k];
+  }
+  for (int i = 0; i < n; ++i) std::copy(line + i * 4, line + i * 4 + 4, pixel(i));
+}
+
 // Blurs in place with `passes` box blurs of the given radius (three passes are close to Gaussian).
 inline void BoxBlur(Canvas& canvas, int radius, int passes = 3) {
   if (radius < 1) return;
   int w = canvas.width, h = canvas.height;
   std::vector<float> line(static_cast<size_t>(std::max(w, h)) * 4);
-  float norm = 1.0f / (2 * radius + 1);
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = 0; y < h; ++y) {
-      float sum[4] = {0, 0, 0, 0};
-      for (int i = -radius; i <= radius; ++i) {
-        int x = std::clamp(i, 0, w - 1);
-        for (int k = 0; k < 4; ++k) sum[k] += canvas.At(x, y)[k];
-      }
-      for (int x = 0; x < w; ++x) {
-        for (int k = 0; k < 4; ++k) line[x * 4 + k] = sum[k] * norm;
-        int add = std::min(x + radius + 1, w - 1);
-        int sub = std::max(x - radius, 0);
-        for (int k = 0; k < 4; ++k) sum[k] += canvas.At(add, y)[k] - canvas.At(sub, y)[k];
-      }
-      std::copy(line.begin(), line.begin() + w * 4, canvas.At(0, y));
+      BoxBlurRun(w, radius, line.data(), [&](int x) { return canvas.At(x, y); });
     }
     for (int x = 0; x < w; ++x) {
-      float sum[4] = {0, 0, 0, 0};
-      for (int i = -radius; i <= radius; ++i) {
-        int y = std::clamp(i, 0, h - 1);
-        for (int k = 0; k < 4; ++k) sum[k] += canvas.At(x, y)[k];
-      }
-      for (int y = 0; y < h; ++y) {
-        for (int k = 0; k < 4; ++k) line[y * 4 + k] = sum[k] * norm;
-        int add = std::min(y + radius + 1, h - 1);
-        int sub = std::max(y - radius, 0);
-        for (int k = 0; k < 4; ++k) sum[k] += canvas.At(x, add)[k] - canvas.At(x, sub)[k];
-      }
-      for (int y = 0; y < h; ++y) {
-        for (int k = 0; k < 4; ++k) canvas.At(x, y)[k] = line[y * 4 + k];
-      }
+      BoxBlurRun(h, radius, line.data(), [&](int y) { return canvas.At(x, y); });
     }
   }
 }
