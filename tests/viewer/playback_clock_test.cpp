@@ -9,39 +9,14 @@
 #include "platform/recording.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
+#include "tests/viewer/playback_world.h"
 #include "viewer/playback.h"
 
 namespace {
 
-void SetTempo(int k, double bpm, double measure, double timeMs, double scrollTick) {
-  BpmTable[k] = BpmChange{bpm, measure, 2.0, 1.0, timeMs, scrollTick};
-}
-
-// A stopped viewer with an empty chart at 120 BPM, measureScale 1, offset 0, clock at 0.
-void ResetClockWorld() {
-  ResetRecording();
-  PlayHeader = PatternHeader{};
-  PlayHeader.measureScale = 1.0;
-  PlayHeader.bpm = 120.0;
-  for (NoteRecord& note : NoteTable) note = NoteRecord{.kind = "-"};
-  for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
-  SetTempo(0, 120.0, 1.0, 0.0, 0.0);
-  StartDelay = 3.0;
-  SpeedMul = 1.0;
-  BgmSound = -1;
-  BgaGraph = ImageRecord{-1, 1, 1};
-  Playing = 0;
-  StartTime = 0.0;
-  ScrollPos = ScrollPosRaw = BeatFrame16 = MeasureNow = SelectedMeasure = BpmChangeIndex = 0;
-  SweepX1 = SweepX2 = 0.0;
-  MusicStarted = MovieStarted = MusicStartSample = 0;
-  for (FlashSlot& slot : FlashSlots) slot = FlashSlot{};
-  FlashSlotIndex = ComboCount = ComboPopupTimer = HandclapIndex = 0;
-}
-
 class PlaybackClockTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetClockWorld(); }
+  void SetUp() override { ResetPlaybackWorld(); }
   void TearDown() override { Playing = 0; }
 
   // One clock update with the sweep standing on scroll position pos (the record's own position).
@@ -208,7 +183,7 @@ TEST_F(PlaybackClockTest, ChartsWithoutAUsableTempoStandStill) {
                              {"infinite", std::numeric_limits<double>::infinity()}};
   for (const TempoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetClockWorld();
+    ResetPlaybackWorld();
     // Stale values of a free record must not be read.
     BpmTable[0] = BpmChange{c.bpm, 1.0, 2.0, 1.0, 0.0, 0.0};
     if (c.bpm == -1.0) BpmTable[0].timeMs = BpmTable[0].scrollTick = std::nan("");
@@ -255,7 +230,7 @@ TEST_F(PlaybackClockTest, HostileHeadersKeepTheClockDefined) {
                               {1e300, 0.0, 120.0}};
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.measureScale << " " << c.offset << " " << c.bpm);
-    ResetClockWorld();
+    ResetPlaybackWorld();
     PlayHeader.measureScale = c.measureScale;
     PlayHeader.offset = c.offset;
     SetTempo(0, c.bpm, 1.0, 0.0, 0.0);

@@ -10,15 +10,12 @@
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/notice.h"
+#include "tests/viewer/playback_world.h"
 #include "viewer/playback.h"
 
 namespace {
 
 constexpr int Music = 41;
-
-void SetTempo(int k, double bpm, double measure, double timeMs, double scrollTick) {
-  BpmTable[k] = BpmChange{bpm, measure, 2.0, 1.0, timeMs, scrollTick};
-}
 
 void SetNote(int i, const char* kind, int tick) {
   NoteTable[i] = NoteRecord{.lane = 1, .measure = tick / 1440 + 1, .kind = kind, .tick = tick};
@@ -37,27 +34,8 @@ using Args = std::vector<std::vector<long long>>;
 class PlayCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRecording();
-    PlayHeader = PatternHeader{};
-    PlayHeader.measureScale = 1.0;
-    PlayHeader.bpm = 120.0;
-    for (NoteRecord& note : NoteTable) note = NoteRecord{.kind = "-"};
-    for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
-    SetTempo(0, 120.0, 1.0, 0.0, 0.0);
-    StartDelay = 3.0;
-    SpeedMul = 1.0;
+    ResetPlaybackWorld();
     BgmSound = Music;
-    BgaGraph = ImageRecord{-1, 1, 1};
-    Playing = 0;
-    StartTime = 0.0;
-    ScrollPos = ScrollPosRaw = BeatFrame16 = MeasureNow = SelectedMeasure = BpmChangeIndex = 0;
-    SweepX1 = SweepX2 = 0.0;
-    MusicStarted = MovieStarted = MusicStartSample = 0;
-    for (FlashSlot& slot : FlashSlots) slot = FlashSlot{};
-    for (LongLaneState& lane : UpperLongLanes) lane = LongLaneState{};
-    for (LongLaneState& lane : LowerLongLanes) lane = LongLaneState{};
-    for (DragState& drag : DragSlots) drag = DragState{};
-    FlashSlotIndex = ComboCount = ComboPopupTimer = HandclapIndex = 0;
     NoticeText.clear();
     NoticeExpiry = 0;
   }
