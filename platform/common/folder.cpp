@@ -11,9 +11,10 @@
 std::vector<std::string> ListFolder(const std::string& wildcard) {
   std::vector<std::string> names;
   size_t slash = wildcard.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : wildcard.substr(0, slash);
+  std::string folder = slash == std::string::npos ? std::string(".")
+                       : slash == 0                ? std::string("/")
+                                                   : wildcard.substr(0, slash);
   std::string pattern = slash == std::string::npos ? wildcard : wildcard.substr(slash + 1);
-  if (folder.empty()) folder = "/";
   DIR* dir = opendir(folder.c_str());
   if (!dir) return names;
   while (dirent* entry = readdir(dir)) {

@@ -170,7 +170,9 @@ TEST(MovieDecoderOpen, MutatedMoviesDecodeSafely) {
         ASSERT_GE(frame.ms, 0);
       }
       for (long long ms : {1500LL, 0LL, 2990LL}) {
-        if (decoder.SeekTo(ms, &frame)) ASSERT_EQ(frame.height, decoder.Height());
+        if (decoder.SeekTo(ms, &frame)) {
+          ASSERT_EQ(frame.height, decoder.Height());
+        }
         decoder.DecodeNext(&frame);
       }
     }
