@@ -34,13 +34,13 @@ float WavSample(const Uint8* p, SDL_AudioFormat format) {
 
 // More than two channels: the first two (front left and right in WAV order) are kept.
 int LoadWavFile(const std::string& path, std::vector<float>* pcm, int* rate) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &bytes)) return -1;
-  const int sampleBytes = SDL_AUDIO_BITSIZE(spec.format) / 8;
-  const int channels = spec.channels;
-  if (spec.freq <= 0 || channels <= 0 || (sampleBytes != 1 && sampleBytes != 2 && sampleBytes != 4)) {
+  if (!SDL_LoadWAV(path.c_str(), &wav, &data, &bytes)) return -1;
+  const int sampleBytes = SDL_AUDIO_BITSIZE(wav.format) / 8;
+  const int channels = wav.channels;
+  if (wav.freq <= 0 || channels <= 0 || (sampleBytes != 1 && sampleBytes != 2 && sampleBytes != 4)) {
     SDL_FreeWAV(data);
     return -1;
   }
@@ -49,11 +49,11 @@ int LoadWavFile(const std::string& path, std::vector<float>* pcm, int* rate) {
   pcm->resize(frames * 2);
   for (std::size_t i = 0; i < frames; ++i) {
     const Uint8* frame = data + i * frameBytes;
-    const float left = WavSample(frame, spec.format);
+    const float left = WavSample(frame, wav.format);
     (*pcm)[2 * i] = left;
-    (*pcm)[2 * i + 1] = channels > 1 ? WavSample(frame + sampleBytes, spec.format) : left;
+    (*pcm)[2 * i + 1] = channels > 1 ? WavSample(frame + sampleBytes, wav.format) : left;
   }
   SDL_FreeWAV(data);
-  *rate = spec.freq;
+  *rate = wav.freq;
   return 0;
 }
