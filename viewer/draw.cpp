@@ -8,15 +8,12 @@
 #include "platform/graphics.h"
 #include "viewer/startup.h"
 
-namespace {
-// Float-to-int with saturation: an out-of-range or NaN coordinate never reaches an int cast.
 int TruncateToInt(double v) {
   if (!(v == v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<int>(v);
 }
-}  // namespace
 
 int ToScreenX(double x) { return TruncateToInt(x * DisplayScale); }
 int ToScreenY(double y) { return TruncateToInt(y * DisplayScale + DisplayOffsetY); }

@@ -40,14 +40,6 @@ constexpr int MusicSampleRate = 44100;                // rate MusicStartSample c
 
 double Now() { return static_cast<double>(GetMilliseconds()); }
 
-// v truncated toward zero; NaN gives 0 and values beyond int clamp to its range.
-int TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 // A tempo record the clock can run from: used, with a finite time and scroll position.
 bool IsPlaceableRecord(int k) {
   if (k < 0 || k >= MaxBpmChanges) return false;
@@ -107,7 +99,7 @@ void UpdatePlaybackClock() {
   double ticks = 0.0;
   if (tempo > 0.0) ticks = (e / 1000.0 - offset - s.timeMs / 1000.0) * (tempo / 60.0) * TicksPerBeat;
   if (std::isnan(ticks)) ticks = 0.0;
-  ScrollPos = TruncToInt(ticks / scale + s.scrollTick);
+  ScrollPos = TruncateToInt(ticks / scale + s.scrollTick);
 
   if (PlayHeader.hasBga && e - offset * 1000.0 >= PlayHeader.bgaOffset * 1000.0 &&
       GetMovieState(BgaGraph.handle) == 0) {
@@ -117,7 +109,7 @@ void UpdatePlaybackClock() {
   }
 
   // The status line counts real ticks: the stored scroll position is multiplied back by the scale.
-  ScrollPosRaw = TruncToInt(s.scrollTick * scale + ticks);
+  ScrollPosRaw = TruncateToInt(s.scrollTick * scale + ticks);
 
   // Wrap into one shown pair: t in 1..2880 for ScrollPos <= 0, computed in 64 bits so that
   // every int, INT_MIN included, wraps without overflow.
@@ -211,13 +203,13 @@ void PlayFromMeasure() {
     }
   }
 
-  MusicStartSample = TruncToInt((Now() - StartTime) / 1000.0 * MusicSampleRate);
+  MusicStartSample = TruncateToInt((Now() - StartTime) / 1000.0 * MusicSampleRate);
 
   if (PlayHeader.hasBga) {
     const double p = Now() - StartTime - offset * 1000.0 - PlayHeader.bgaOffset * 1000.0;
     if (p >= 0.0) {
       MovieStarted = 1;
-      SeekMovie(BgaGraph.handle, TruncToInt(p));
+      SeekMovie(BgaGraph.handle, TruncateToInt(p));
       PlayMovie(BgaGraph.handle);
     }
   }

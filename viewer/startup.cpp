@@ -45,15 +45,6 @@ constexpr unsigned SplashTextColor = 0x888888;
 constexpr const char* TitlePicturePath = "_graphic/title.png";
 constexpr const char* WelcomeNotice = "Welcome to Corvana Lisk. (Press 'F1' Help)";
 
-// Truncation toward zero. "resolution" is not range-tested, so values beyond int saturate and
-// NaN gives 0 instead of reaching an undefined cast.
-int TruncateToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
-
 // Screen mode and design transform from the configured height and aspect (4: 4:3, 10: 16:10,
 // anything else 16:9, compared exactly). The screen mode is set before the transform is stored.
 void SetUpDisplayGeometry() {
