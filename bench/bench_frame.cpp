@@ -21,6 +21,7 @@
 #include "platform/sdl/backend.h"
 #include "platform/sdl/font_internal.h"
 #include "platform/system.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 constexpr int Width = 1920;
@@ -76,8 +77,8 @@ Uint32 PaintSheet(int x, int y, int seed) {
 Uint32 PaintStrip(int x, int, int) { return 0xFF000000u | static_cast<Uint32>(x) << 8 | 0xFF; }
 
 void Setup() {
-  M.folder = (std::filesystem::temp_directory_path() / "bench_frame").string();
-  std::filesystem::create_directories(M.folder);
+  M.folder = test_support::MakeTempFolder("bench_frame");
+  if (M.folder.empty()) std::abort();
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SetLogOutput(0);
   ChangeWindowMode(1);
@@ -132,8 +133,7 @@ void Teardown() {
     SDL_DestroyTexture(t);
   TTF_CloseFont(M.plainFont);
   ShutdownPlatform();
-  std::error_code ignored;
-  std::filesystem::remove_all(M.folder, ignored);
+  test_support::RemoveTempFolder(M.folder);
 }
 
 // Where cell i goes, which sheet and cell it shows.

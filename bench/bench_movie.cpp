@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/sdl/movie_stream.h"
 #include "tools/movie_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -23,18 +24,14 @@ constexpr int FrameMs = 40;
 struct BenchMovies {
   std::string folder;
   std::map<std::string, std::string> paths;
-  ~BenchMovies() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  }
+  ~BenchMovies() { test_support::RemoveTempFolder(folder); }
 };
 
 const std::string& MoviePath(bool theora, int height) {
   static BenchMovies movies;
   if (movies.folder.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench_movie_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    movies.folder = pattern;
+    movies.folder = test_support::MakeTempFolder("bench_movie");
+    if (movies.folder.empty()) std::abort();
   }
   std::string name = std::to_string(height) + (theora ? ".ogv" : ".mp4");
   std::string& path = movies.paths[name];

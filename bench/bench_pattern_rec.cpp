@@ -12,23 +12,23 @@
 #include "pattern/records.h"
 #include "platform/recording.h"
 #include "viewer/config.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 // A working folder with "patterns/" and "_graphic/", entered once and removed at exit.
 const std::filesystem::path& BenchFolder() {
   static const std::filesystem::path folder = [] {
-    char name[] = "/tmp/corvana-bench-XXXXXX";
-    if (!mkdtemp(name)) abort();
-    std::filesystem::path path = name;
+    std::filesystem::path path = test_support::MakeTempFolder("corvana-bench");
+    if (path.empty()) abort();
     std::filesystem::create_directory(path / "patterns");
     std::filesystem::create_directory(path / "_graphic");
     std::filesystem::current_path(path);
     SetFakeProgramPath((path / "corvana-lisk").string());
-    atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(BenchFolder(), ignored);
-    });
+    // Registered while the static below is being built, so it runs after that static is gone:
+    // it keeps a copy of the name that is never destroyed.
+    static const std::string* const removeAtExit = new std::string(path.string());
+    atexit([] { test_support::RemoveTempFolder(*removeAtExit); });
     return path;
   }();
   return folder;

@@ -18,6 +18,7 @@
 #include "viewer/keys.h"
 #include "viewer/screen.h"
 #include "viewer/startup.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -88,9 +89,9 @@ struct AppCopy {
   fs::path folder;
   fs::path program;
   explicit AppCopy(Folder kind) {
-    char name[] = "/tmp/corvana-bench-XXXXXX";
-    if (!mkdtemp(name)) return;
-    folder = fs::path(name) / "app";
+    std::string base = test_support::MakeTempFolder("corvana-bench");
+    if (base.empty()) return;
+    folder = fs::path(base) / "app";
     fs::copy(fs::path(CORVANA_BINARY_DIR) / "app", folder, fs::copy_options::recursive);
     fs::create_directories(folder / "patterns");
     program = folder / "bench_startup_child";
@@ -102,7 +103,7 @@ struct AppCopy {
     }
   }
   ~AppCopy() {
-    if (!folder.empty()) fs::remove_all(folder.parent_path());
+    if (!folder.empty()) test_support::RemoveTempFolder(folder.parent_path().string());
   }
 };
 

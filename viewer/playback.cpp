@@ -1,7 +1,6 @@
 // Playback clock and play commands; owner of the play state.
 #include "viewer/playback.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 

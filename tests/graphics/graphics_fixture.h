@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/sdl/backend.h"
 #include "platform/system.h"
+#include "tests/support/temp_folder.h"
 
 constexpr int TestScreenWidth = 256;
 constexpr int TestScreenHeight = 256;
@@ -61,16 +62,8 @@ inline ::testing::AssertionResult ColorNear(Uint32 actual, Uint32 expected, int 
 // A folder of its own under the system's temporary folder, removed by the destructor.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gfxtest-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) path_ = buffer.data();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
+  TempFolder() : path_(test_support::MakeTempFolder("gfxtest")) {}
+  ~TempFolder() { test_support::RemoveTempFolder(path_); }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   const std::string& Path() const { return path_; }
 
