@@ -1,6 +1,7 @@
 // Design-space drawing and bounded text formatting.
 #include "viewer/draw.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,6 +13,12 @@ int TruncateToInt(double v) {
   if (!(v == v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+int ClampToInt(long long v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
   return static_cast<int>(v);
 }
 

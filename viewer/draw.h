@@ -7,6 +7,8 @@
 // v truncated toward zero; NaN gives 0 and values beyond int saturate, so no float-to-int
 // conversion is ever undefined.
 int TruncateToInt(double v);
+// v held inside int.
+int ClampToInt(long long v);
 // Design x to screen x, and design y to screen y: times DisplayScale (plus DisplayOffsetY),
 // truncated toward zero.
 int ToScreenX(double x);

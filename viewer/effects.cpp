@@ -2,6 +2,7 @@
 #include "viewer/effects.h"
 
 #include "pattern/records.h"
+#include "viewer/draw.h"
 
 // All zero at start-up; opened by the judge, advanced by the hit effects, deactivated by the play keys.
 FlashSlot FlashSlots[FlashSlotCount];
@@ -28,4 +29,9 @@ void ResetNotePlayState() {
   for (LongLaneState& lane : UpperLongLanes) lane.active = 0;
   for (LongLaneState& lane : LowerLongLanes) lane.active = 0;
   for (DragState& drag : DragSlots) drag.active = 0;
+}
+
+void RaiseCombo(long long points) {
+  ComboCount = ClampToInt(ComboCount + points);
+  ComboPopupTimer = ComboPopupFrames;
 }

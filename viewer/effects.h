@@ -4,9 +4,15 @@
 constexpr int FlashSlotCount = 16;
 constexpr int LaneRowCount = 4;
 constexpr int DragSlotCount = 2;
+constexpr int ComboPopupFrames = 60;  // frames the pop-up shows after each rise of the combo
+
+// Flash kinds: the sheet a FlashSlot shows.
+constexpr int FlashPlain = 0;        // a_flash
+constexpr int FlashRepeat = 1;       // a_flash_repeat
+constexpr int FlashRepeatStart = 2;  // a_flash_repeatstart
 
 struct FlashSlot {
-  int flashKind = 0;  // 0 a_flash, 1 a_flash_repeat, 2 a_flash_repeatstart
+  int flashKind = 0;  // FlashPlain, FlashRepeat or FlashRepeatStart (any other value: plain)
   int frame = 0;
   unsigned char active = 0;
   double x = 0.0;
@@ -54,3 +60,8 @@ extern int HandclapIndex;
 
 // Clears every note's play flags (presetting clapped for ends) and marks every effect inactive.
 void ResetNotePlayState();
+// Adds points to ComboCount (held inside int) and shows the pop-up for ComboPopupFrames.
+void RaiseCombo(long long points);
+// Puts the pop-up over note `index` in the half of its own measure's parity; a note on the last
+// cell of its line, or an index outside NoteTable, leaves it where it is.
+void PlaceComboPopupAtNote(int index);

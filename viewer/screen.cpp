@@ -1,8 +1,6 @@
 // One frame of output; owner of the frame counters and the shown pair.
 #include "viewer/screen.h"
 
-#include <climits>
-
 #include "pattern/records.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -50,12 +48,6 @@ void DrawBackground() {
   LastMoviePosition = TellMovie(BgaGraph.handle);
 }
 
-int ClampToInt(long long v) {
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 // An odd measure goes to the upper half, the even one after it to the lower half.
 void ComputeShownPair() {
   long long m = SelectedMeasure;
@@ -90,6 +82,8 @@ void DrawViewerScreen() {
   if (DrawHeaderOption != 0) DrawHeaderTexts();
   if (DrawFpsOption != 0) DrawFpsReadout();
   if (BlindOption == 0) DrawSweepLines();
+  DrawHitEffects();
+  DrawComboPopup();
   if (Playing == 1 && EdgeFlashEnabled != 0) DrawEdgeWarnings();
   DrawNoticeBar();
 }

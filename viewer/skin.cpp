@@ -86,6 +86,12 @@ AnimationSheet LoadAnimationSheet(const std::string& path) {
   return sheet;
 }
 
+const AnimationSheet& FlashSheetOf(int flashKind) {
+  if (flashKind == FlashRepeat) return FlashRepeatSheet;
+  if (flashKind == FlashRepeatStart) return FlashRepeatStartSheet;
+  return FlashSheet;
+}
+
 void LoadSkinImages() {
   BackgroundGraph = LoadImageRecord("_graphic/_null.png");
   PreviewGraph = LoadImageRecord("_graphic/_null.png");

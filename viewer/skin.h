@@ -58,6 +58,9 @@ extern AnimationSheet NoteChainSheet;         // a_note_4_chain.png
 extern ImageRecord MaxFontImage;              // max_font.png, combo caption
 extern DigitStrip MaxNumberDigits;            // max_number.png
 
+// The sheet of a flash kind: a_flash_repeat, a_flash_repeatstart, or a_flash for any other value.
+const AnimationSheet& FlashSheetOf(int flashKind);
+
 // Loads the 39 skin records in order (media records get their start-up images) and marks the
 // effect records inactive.
 void LoadSkinImages();

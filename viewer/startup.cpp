@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "viewer/config.h"
 #include "viewer/draw.h"
+#include "viewer/judge.h"
 #include "viewer/keys.h"
 #include "viewer/layout.h"
 #include "viewer/notice.h"
@@ -154,6 +155,7 @@ int RunViewer() {
     }
     if (HandleKeyInput() == -1) break;
     DrawScreenFrame();
+    if (Playing == 1) JudgePassedNotes();
   }
   ShutdownPlatform();
   return 0;

@@ -1,0 +1,33 @@
+// Where a note stands in either half of the screen, and the interval of the running steps.
+#pragma once
+#include <string>
+
+#include "pattern/records.h"
+
+constexpr int UpperHalf = 0;
+constexpr int LowerHalf = 1;
+constexpr int NoHalf = -1;
+
+// The note's one-character kind, or 0 for a kind of any other length.
+inline char NoteKind(const NoteRecord& note) { return note.kind.size() == 1 ? note.kind[0] : 0; }
+// The free marker "-" ends the used part of NoteTable.
+inline bool IsFreeNote(const NoteRecord& note) { return NoteKind(note) == '-'; }
+
+// Design x of the note's top-left corner in half (UpperHalf, or any other value for the lower
+// half). A line of fewer than two cells has no grid: its notes stand at the lane start.
+double NoteX(const NoteRecord& note, int half);
+// Design y of the top of lane row `row` (1 to 4 lie on the lanes) in half.
+double RowTop(int row, int half);
+// Rows a chain node stands above (negative) or below its lane: "a"/"A" -3 ... "f"/"F" +3, else 0.
+int RowOffsetOfKind(char kind);
+// The half, UpperHalf or LowerHalf, that an odd or an even measure takes (remainder with the
+// sign of the measure, so a negative measure counts as even).
+int HalfOfMeasure(long long measure);
+
+// Scroll ticks per running step: 90 / measureScale. A measureScale of 0 or below gives +infinity,
+// so no running step is ever counted.
+double StepInterval();
+// StepInterval truncated, the amount a counted step takes away (saturated for +infinity).
+int WholeStepInterval();
+// floor(span / StepInterval()), held inside int (0 with no running steps).
+int WholeStepsIn(long long span);
