@@ -21,6 +21,9 @@ std::int64_t FirstMixedSourceFrame(int sound);
 // SDL_GetTicks64 milliseconds at the start of the callback that mixed that first sample (a play
 // always starts at the first frame of a device buffer);
 std::int64_t FirstMixedTicks(int sound);
+// the device-rate frames the mixer had mixed (since the process started) before that callback, so
+// that the first samples of two plays can be set against each other to the frame;
+std::int64_t FirstMixedDeviceFrame(int sound);
 // device-rate frames of the play mixed so far;
 std::int64_t MixedFramesSincePlay(int sound);
 // device-rate frames the stream worker holds ready ahead of the mixer for a play that streams from

@@ -7,6 +7,8 @@
 // Running fade-outs; written by CaptureFadeTail (main thread, mixer lock held) and MixSounds,
 // emptied by ClearFadeTails.
 FadeTail TailTable[MaxTails];
+// Frames mixed so far; advanced by MixSounds at the end of every call, never reset.
+std::int64_t DeviceFramesMixed = 0;
 
 namespace {
 // Tail that the next fade-out takes; round robin, so the oldest is replaced first.
@@ -88,6 +90,7 @@ void MixSounds(float* out, int frames, std::int64_t ticks) {
         if (buffer.mixedFrames == 0) {
           slot.firstMixedFrame = buffer.startFrame;
           slot.firstMixedTicks = ticks;
+          slot.firstMixedDeviceFrame = DeviceFramesMixed;
         }
         slot.latestMixedFrames += mixed;
       }
@@ -98,6 +101,7 @@ void MixSounds(float* out, int frames, std::int64_t ticks) {
       }
     }
   }
+  DeviceFramesMixed += frames;
   // Full scale at most; a sample that is not a number (a broken file) becomes silence.
   for (int i = 0; i < 2 * frames; ++i) {
     const float v = out[i];

@@ -189,6 +189,7 @@ int LoadSound(const std::string& path, int buffers) {
   slot.latestSerial = 0;
   slot.firstMixedFrame = -1;
   slot.firstMixedTicks = -1;
+  slot.firstMixedDeviceFrame = -1;
   slot.latestMixedFrames = 0;
   for (PlayBuffer& buffer : slot.play) {
     buffer.state = PlayIdle;
@@ -245,6 +246,7 @@ int PlaySoundHandle(int sound, int fromTop) {
   slot->positionSetSincePlay = 0;
   slot->firstMixedFrame = -1;
   slot->firstMixedTicks = -1;
+  slot->firstMixedDeviceFrame = -1;
   slot->latestMixedFrames = 0;
   const std::uint32_t serial = buffer.serial;
   UnlockMixer();
@@ -318,6 +320,15 @@ std::int64_t FirstMixedTicks(int sound) {
   const std::int64_t ticks = slot->firstMixedTicks;
   UnlockMixer();
   return ticks;
+}
+
+std::int64_t FirstMixedDeviceFrame(int sound) {
+  SoundSlot* slot = FindSound(sound);
+  if (!slot) return -1;
+  LockMixer();
+  const std::int64_t frame = slot->firstMixedDeviceFrame;
+  UnlockMixer();
+  return frame;
 }
 
 std::int64_t MixedFramesSincePlay(int sound) {

@@ -86,6 +86,7 @@ struct SoundSlot {
   std::uint32_t latestSerial = 0;
   std::int64_t firstMixedFrame = -1;  // observation of the latest play (see sound_hooks.h)
   std::int64_t firstMixedTicks = -1;
+  std::int64_t firstMixedDeviceFrame = -1;
   std::int64_t latestMixedFrames = 0;
 
   PlayBuffer play[MaxPlayBuffers];
@@ -114,6 +115,10 @@ extern FadeTail TailTable[MaxTails];
 inline const std::vector<float>& DirectPcm(const SoundSlot& slot) {
   return slot.rate == DeviceRate ? slot.pcm : slot.devicePcm;
 }
+
+// Device-rate frames MixSounds has mixed since the process started; owned by sound_mixer.cpp,
+// written only by MixSounds (mixer lock held), never reset.
+extern std::int64_t DeviceFramesMixed;
 
 // Mixer (sound_mixer.cpp). Adds every sounding play into out (stereo, device rate), clamped to -1..1.
 // `ticks` is SDL_GetTicks64 at the callback. Runs with the mixer lock held.

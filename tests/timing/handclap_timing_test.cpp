@@ -1,0 +1,248 @@
+// The hand-claps in time with the music, through the real mixer: a chart plays in the frame loop's
+// order (clock update, drawing with the music start, judge) at 60 frames a second, and for every
+// clap the music's frame at which the clap's first sample is mixed is set against the note's
+// chart time in music frames. The dummy driver's own callback runs a few per cent off real time
+// (it sleeps whole milliseconds per buffer), which would show as a drift that is not ours; so the
+// device is paused and a thread of the test runs the mixer buffer by buffer on the real clock,
+// as a sound card does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pattern/pattern.h"
+#include "pattern/records.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/sdl/sound_hooks.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "tests/support/temp_folder.h"
+#include "viewer/config.h"
+#include "viewer/effects.h"
+#include "viewer/judge.h"
+#include "viewer/playback.h"
+#include "viewer/screen.h"
+#include "viewer/startup.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Writes `frames` frames of 16-bit stereo at `rate`: a quiet tone for the music, a short burst for
+// the clap.
+bool WriteWav(const std::string& path, int rate, int frames, int amplitude) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  auto put16 = [f](unsigned v) { std::fputc(v & 0xFF, f), std::fputc((v >> 8) & 0xFF, f); };
+  auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+  std::fwrite("RIFF", 1, 4, f);
+  put32(36 + frames * 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put32(16);
+  put16(1);
+  put16(2);
+  put32(rate);
+  put32(rate * 4);
+  put16(4);
+  put16(16);
+  std::fwrite("data", 1, 4, f);
+  put32(frames * 4);
+  for (int i = 0; i < frames; ++i) {
+    const unsigned sample = static_cast<unsigned>(amplitude * ((i % 100) < 50 ? 1 : -1)) & 0xFFFF;
+    put16(sample);
+    put16(sample);
+  }
+  return std::fclose(f) == 0;
+}
+
+// A sound card on the real clock: mixes one device buffer each time the clock reaches its start.
+class ClockedDevice {
+ public:
+  void Start() {
+    running_ = true;
+    thread_ = std::thread([this] {
+      const int frames = AudioBufferFrames();
+      std::vector<float> out(2 * frames);
+      const auto buffer = std::chrono::duration<double>(static_cast<double>(frames) / AudioDeviceRate());
+      const Clock::time_point start = Clock::now();
+      for (long long k = 0; running_; ++k) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(buffer * k));
+        MixForTest(out.data(), frames);
+      }
+    });
+  }
+  void Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+struct ClapFigure {
+  double chartMs;  // the note's chart time from the music's position zero
+  double errorMs;  // music position at the clap's first sample minus the note's, in ms
+};
+
+class HandclapTimingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SetLogOutput(0);
+    ChangeWindowMode(1);
+    SetScreenMode(64, 36, 32, 60);
+    Ready = InitializePlatform() == 0 && AudioDeviceOpen() == 1;
+    Folder = test_support::MakeTempFolder("corvana-claps");
+  }
+  static void TearDownTestSuite() {
+    ShutdownPlatform();
+    test_support::RemoveTempFolder(Folder.string());
+  }
+
+  void SetUp() override {
+    if (!Ready) GTEST_SKIP() << "no audio device on the dummy driver";
+    ASSERT_FALSE(Folder.empty());
+    rate_ = AudioDeviceRate();
+    const std::string music = (Folder / "music.wav").string();
+    const std::string clap = (Folder / "clap.wav").string();
+    ASSERT_TRUE(WriteWav(music, rate_, rate_ * 24, 300));
+    ASSERT_TRUE(WriteWav(clap, rate_, rate_ / 20, 12000));
+    BgmSound = LoadSound(music, 3);
+    ASSERT_GE(BgmSound, 0);
+    for (int& sound : HandclapSounds) sound = LoadSound(clap, 3);
+    PauseAudioDevice(1);
+    device_.Start();
+  }
+  void TearDown() override {
+    if (!Ready) return;
+    if (Playing) StopPlayback();
+    device_.Stop();
+    PauseAudioDevice(0);
+    DeleteSound(BgmSound);
+    BgmSound = -1;
+    for (int& sound : HandclapSounds) {
+      DeleteSound(sound);
+      sound = -1;
+    }
+  }
+
+  // Eighth notes of lane 1 over `measures` measures at 150 BPM, 180 from measure 5 on, with a
+  // 0.25 s offset; the tempo times as a load computes them.
+  static void MakeChart(int measures) {
+    PlayHeader = PatternHeader{};
+    PlayHeader.measureScale = 1.0;
+    PlayHeader.offset = 0.25;
+    for (NoteRecord& note : NoteTable) note = NoteRecord{.kind = "-"};
+    for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
+    BpmTable[0] = BpmChange{150.0, 1.0, 2.0, 1.0, 0.0, 0.0};
+    BpmTable[1] = BpmChange{180.0, 5.0, 2.0, 1.0, 0.0, 0.0};
+    PlayHeader.bpm = 150.0;
+    SpeedMul = 1.0;
+    ComputeTempoTimes();
+    int n = 0;
+    for (int measure = 1; measure <= measures; ++measure)
+      for (int step = 1; step <= 16; step += 2) {
+        NoteRecord& note = NoteTable[n++];
+        note = NoteRecord{.lane = 1, .measure = measure, .kind = "1", .divisions = 17, .step = step};
+        note.tick = (measure - 1) * 1440 + (step - 1) * 90;
+      }
+    StartDelay = 0.5;
+    Playing = MusicStarted = MovieStarted = MusicStartSample = 0;
+    SelectedMeasure = 0;
+    ScreenState = ScreenViewer;
+    HandclapOption = 1;
+    BombOption = 1;
+    ComboPopupEnabled = 1;
+  }
+
+  // Chart time of a tick in ms from the music's position zero.
+  static double ChartMs(int tick) {
+    int k = 0;
+    while (k + 1 < MaxBpmChanges && BpmTable[k + 1].bpm != -1.0 && BpmTable[k + 1].scrollTick <= tick) ++k;
+    const BpmChange& b = BpmTable[k];
+    return PlayHeader.offset * 1000.0 + b.timeMs +
+           (tick - b.scrollTick) * PlayHeader.measureScale / TicksPerBeat * 60000.0 / b.bpm;
+  }
+
+  // Plays the chart frame by frame at 60 Hz until every note has clapped and sounded.
+  std::vector<ClapFigure> PlayAndMeasure(int notes) {
+    std::vector<ClapFigure> out;
+    std::vector<int> clapNote;  // note of every clap started, in order
+    TogglePlay();
+    const auto frame = std::chrono::microseconds(16667);
+    Clock::time_point next = Clock::now();
+    for (int frames = 0; static_cast<int>(out.size()) < notes && frames < 60 * 40; ++frames) {
+      UpdatePlaybackClock();
+      SelectedMeasure = MeasureNow;
+      DrawScreenFrame();
+      const int before = ComboCount;
+      JudgePassedNotes();
+      for (int c = before; c < ComboCount; ++c) clapNote.push_back(c);
+      // The latest play of each handle is the latest clap that used it (claps are 200 ms apart).
+      while (out.size() < clapNote.size()) {
+        const size_t k = out.size();
+        const std::int64_t clapFrame = FirstMixedDeviceFrame(HandclapSounds[k % 3]);
+        const std::int64_t musicFrame = FirstMixedDeviceFrame(BgmSound);
+        if (clapFrame < 0 || musicFrame < 0) break;
+        const double position = static_cast<double>(clapFrame - musicFrame + FirstMixedSourceFrame(BgmSound));
+        const double chartMs = ChartMs(NoteTable[clapNote[k]].tick);
+        out.push_back({chartMs, position * 1000.0 / rate_ - chartMs});
+      }
+      next += frame;
+      std::this_thread::sleep_until(next);
+    }
+    return out;
+  }
+
+  static inline bool Ready = false;
+  static inline std::filesystem::path Folder;
+  int rate_ = 0;
+  ClockedDevice device_;
+};
+
+TEST_F(HandclapTimingTest, EveryClapSoundsWithinAFrameAndABufferOfItsNoteWithoutDrift) {
+  constexpr int Measures = 12;  // about 17 s of chart
+  MakeChart(Measures);
+  const int notes = Measures * 8;
+  const std::vector<ClapFigure> claps = PlayAndMeasure(notes);
+  ASSERT_EQ(static_cast<int>(claps.size()), notes);
+  EXPECT_EQ(ComboCount, notes);
+
+  const double frameMs = 1000.0 / 60.0;
+  const double bufferMs = 1000.0 * AudioBufferFrames() / AudioDeviceRate();
+  double sum = 0, largest = 0;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const ClapFigure& c : claps) {
+    SCOPED_TRACE(c.chartMs);
+    EXPECT_LE(std::abs(c.errorMs), frameMs + bufferMs);
+    sum += c.errorMs;
+    largest = std::max(largest, std::abs(c.errorMs));
+    sx += c.chartMs;
+    sy += c.errorMs;
+    sxx += c.chartMs * c.chartMs;
+    sxy += c.chartMs * c.errorMs;
+  }
+  const double n = static_cast<double>(claps.size());
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);  // ms of error per ms of chart
+  const double span = claps.back().chartMs - claps.front().chartMs;
+  const double drift = slope * span;
+  std::printf("[timing] %zu claps over %.1f s of chart (device %d Hz, buffer %.1f ms, frame %.1f ms): "
+              "clap minus note mean %+.2f ms, largest |error| %.2f ms, drift first to last %+.2f ms\n",
+              claps.size(), span / 1000.0, AudioDeviceRate(), bufferMs, frameMs, sum / n, largest, drift);
+  // Errors are spread over a frame and a buffer; a drift shows as a trend across the whole chart.
+  EXPECT_LE(std::abs(drift), bufferMs / 2);
+}
+
+}  // namespace
