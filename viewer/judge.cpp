@@ -6,6 +6,7 @@
 
 #include "pattern/records.h"
 #include "platform/sound.h"
+#include "viewer/drag_pairs.h"
 #include "viewer/draw.h"
 #include "viewer/effects.h"
 #include "viewer/note_geometry.h"
@@ -116,29 +117,6 @@ void JudgeLongStart(int i, const PassTrail& trail) {
   record->headIndex = head;
 }
 
-// The "g" a drag start ends at. The "G"s of its measure, in table order up to it, each take the
-// first untaken "g" of the measure whose grid is at least as fine; the marks start clear for every
-// such sequence, so two starts judged in one pass pair as they would in two. -1 for none.
-int FindDragPartner(int judged, int used) {
-  const int measure = NoteTable[judged].measure;
-  for (int j = 0; j < used; ++j)
-    if (NoteKind(NoteTable[j]) == 'g' && NoteTable[j].measure == measure) NoteTable[j].pairMarked = 0;
-  int taken = -1;
-  for (int i = 0; i <= judged; ++i) {
-    const NoteRecord& start = NoteTable[i];
-    if (NoteKind(start) != 'G' || start.measure != measure) continue;
-    taken = -1;
-    for (int j = 0; j < used && taken < 0; ++j) {
-      const NoteRecord& end = NoteTable[j];
-      if (NoteKind(end) == 'g' && end.measure == measure && end.divisions >= start.divisions &&
-          end.pairMarked == 0)
-        taken = j;
-    }
-    if (taken >= 0) NoteTable[taken].pairMarked = 1;
-  }
-  return taken;
-}
-
 // Drag start: opens a drag in slot 0, or in slot 1 while slot 0 runs. A start in neither half or
 // without a partner opens nothing.
 void JudgeDragStart(int i, int used) {
@@ -146,7 +124,7 @@ void JudgeDragStart(int i, int used) {
   note.judged = 1;
   const int half = HalfWithBase(note, JudgeBase(note));
   if (half == NoHalf) return;
-  const int partner = FindDragPartner(i, used);
+  const int partner = DragPartner(i, used);
   if (partner < 0) return;
   DragState& drag = DragSlots[DragSlots[0].active != 0 ? 1 : 0];
   drag.frame = 0;
@@ -244,6 +222,7 @@ void HitNote(NoteRecord& note, int repeatStart) {
 }  // namespace
 
 void JudgePassedNotes() {
+  ForgetDragPairs();
   int used = 0;
   while (used < MaxNotes && !IsFreeNote(NoteTable[used])) NoteTable[used++].pairMarked = 0;
 
