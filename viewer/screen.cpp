@@ -10,6 +10,7 @@
 #include "viewer/draw.h"
 #include "viewer/keys.h"
 #include "viewer/layout.h"
+#include "viewer/notes.h"
 #include "viewer/notice.h"
 #include "viewer/playback.h"
 #include "viewer/select.h"
@@ -90,6 +91,7 @@ void DrawViewerScreen() {
   if (DrawHeaderOption != 0) DrawHeaderTexts();
   if (DrawFpsOption != 0) DrawFpsReadout();
   if (BlindOption == 0) DrawSweepLines();
+  DrawNotes();
   if (Playing == 1 && EdgeFlashEnabled != 0) DrawEdgeWarnings();
   DrawNoticeBar();
 }
