@@ -8,35 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "pattern/pattern.h"
 #include "pattern/records.h"
 #include "platform/recording.h"
 #include "viewer/config.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
-
-// A working folder with "patterns/" and "_graphic/", entered once and removed at exit.
-const std::filesystem::path& BenchFolder() {
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path path = test_support::MakeTempFolder("corvana-bench");
-    if (path.empty()) abort();
-    std::filesystem::create_directory(path / "patterns");
-    std::filesystem::create_directory(path / "_graphic");
-    std::filesystem::current_path(path);
-    SetFakeProgramPath((path / "corvana-lisk").string());
-    // Registered while the static below is being built, so it runs after that static is gone:
-    // it keeps a copy of the name that is never destroyed.
-    static const std::string* const removeAtExit = new std::string(path.string());
-    atexit([] { test_support::RemoveTempFolder(*removeAtExit); });
-    return path;
-  }();
-  return folder;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(BenchFolder() / path, std::ios::binary) << text;
-}
 
 // 2000 notes and 255 tempo lines after the "bpm" line. notesPerLine 4 gives 500 note lines of
 // 17 cells (a dense chart); 1 gives 2000 lines, the most free-slot searching a chart can cause.

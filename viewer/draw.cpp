@@ -29,6 +29,12 @@ void DrawDesignStretched(double x1, double y1, double x2, double y2, int graph) 
   DrawGraphStretched(ToScreenX(x1), ToScreenY(y1), ToScreenX(x2), ToScreenY(y2), graph, 1);
 }
 
+void DrawDesignCorners(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                       double y4, int graph) {
+  DrawGraphCorners(ToScreenX(x1), ToScreenY(y1), ToScreenX(x2), ToScreenY(y2), ToScreenX(x3),
+                   ToScreenY(y3), ToScreenX(x4), ToScreenY(y4), graph, 1);
+}
+
 void DrawDesignImage(double x, double y, const ImageRecord& image) {
   DrawDesignStretched(x, y, x + image.width, y + image.height, image.handle);
 }

@@ -15,6 +15,10 @@ int ToScreenX(double x);
 int ToScreenY(double y);
 // Draws a graph stretched over the design rectangle (x1, y1)-(x2, y2), transparency on.
 void DrawDesignStretched(double x1, double y1, double x2, double y2, int graph);
+// Draws a graph onto four design points: its top-left, top-right, bottom-right and bottom-left
+// corners, each converted by itself; transparency on.
+void DrawDesignCorners(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                       double y4, int graph);
 // Draws an image at design (x, y) with the width and height held in its record.
 void DrawDesignImage(double x, double y, const ImageRecord& image);
 // Draws text with its top-left corner at design (x, y).

@@ -8,6 +8,7 @@
 #include "viewer/draw.h"
 #include "viewer/keys.h"
 #include "viewer/layout.h"
+#include "viewer/notes.h"
 #include "viewer/notice.h"
 #include "viewer/playback.h"
 #include "viewer/select.h"
@@ -82,6 +83,7 @@ void DrawViewerScreen() {
   if (DrawHeaderOption != 0) DrawHeaderTexts();
   if (DrawFpsOption != 0) DrawFpsReadout();
   if (BlindOption == 0) DrawSweepLines();
+  DrawNotes();
   DrawHitEffects();
   DrawComboPopup();
   if (Playing == 1 && EdgeFlashEnabled != 0) DrawEdgeWarnings();

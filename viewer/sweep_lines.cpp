@@ -13,13 +13,6 @@
 
 namespace {
 
-// Draws graph onto four design points: top-left, top-right, bottom-right, bottom-left.
-void DrawDesignCorners(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                       double y4, int graph) {
-  DrawGraphCorners(ToScreenX(x1), ToScreenY(y1), ToScreenX(x2), ToScreenY(y2), ToScreenX(x3),
-                   ToScreenY(y3), ToScreenX(x4), ToScreenY(y4), graph, 1);
-}
-
 // Opaque at the first tick of each beat, fading to 0 at its last tick. k >= 0 and 1 <= beatInt
 // <= beat; the remainder of whole numbers is exact in double precision, and staying in doubles
 // keeps huge k (tiny measureScale) away from an int cast.

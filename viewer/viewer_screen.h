@@ -2,7 +2,8 @@
 #pragma once
 
 // The whole viewer screen, back to front: music start, background or movie, lane base, header,
-// FPS read-out, sweep lines, hit effects, combo pop-up, edge warnings, notice bar.
+// FPS read-out, sweep lines, notes (whatever BlindOption says), hit effects, combo pop-up, edge
+// warnings, notice bar.
 void DrawViewerScreen();
 // Header picture, header lines, measure numbers and status line (while DrawHeaderOption is on).
 void DrawHeaderTexts();

@@ -2,6 +2,9 @@
 # file after `set -euo pipefail`, calls e2e_begin "$@" first and e2e_start_xvfb before it starts
 # the program.
 
+# This folder, absolute: the tests change directory after sourcing this file.
+e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 # Sets app (the app folder made absolute; exits when it holds no program), work (a scratch folder
 # holding a copy of the app in $work/app, removed on exit), program_pid and xvfb_pid (killed on
 # exit while set). Leaves the unit tests' dummy video driver behind: it would open no window.
@@ -56,4 +59,85 @@ e2e_wait_program_end() {
   status=0
   wait "$program_pid" || status=$?
   program_pid=""
+}
+
+# Builds lib/image_probe.c into $work/probe (see the file for its commands).
+e2e_build_probe() {
+  cc -O2 -o "$work/probe" "$e2e_lib/image_probe.c" -ljpeg -lpng -lm ||
+    fail "cannot build the image probe"
+}
+
+# Screen geometry from ./config.ini as start-up computes it (the last line of a key wins): sets
+# screen_w, screen_h, scale (screen pixels per design unit) and offset_y (letter-box offset).
+e2e_screen_geometry() {
+  read -r screen_w screen_h scale offset_y < <(
+    tr -d '\r' < config.ini | awk -F= '
+      $1 == "resolution" { r = $2 + 0; have_r = 1 }
+      $1 == "aspect" { a = $2 + 0; have_a = 1 }
+      END {
+        if (!have_r) r = 360.0
+        if (!have_a) a = 16.0
+        if (a == 4.0) { w = r / 3 * 4; s = r / 1440; o = (r - r * 0.75) * 0.5 }
+        else if (a == 10.0) { w = r / 10 * 16; s = r / 1200; o = (r - r * 0.8999999761581421) * 0.5 }
+        else { w = r / 9 * 16; s = r / 1080; o = 0 }
+        printf "%d %d %.17g %.17g\n", int(w), int(r), s, o
+      }')
+}
+
+# Starts ./corvana-lisk (output in $work/stdout and $work/stderr), waits for its window and
+# focuses it. Sets program_pid and window.
+e2e_start_program() {
+  ./corvana-lisk >"$work/stdout" 2>"$work/stderr" &
+  program_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
+  [ -n "$window" ] || fail "no visible window"
+  timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  sleep 1
+}
+
+# The program reads key states once per frame: holds the key long enough for a frame to see it.
+e2e_press() {
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the key $1"
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+  sleep 0.5
+}
+
+# Presses F3 until the screenshot file $1 appears (up to about 50 s: start-up may be slow).
+e2e_shoot_until() {
+  for _ in $(seq 60); do
+    [ -f "$1" ] && return 0
+    e2e_press F3
+  done
+  [ -f "$1" ]
+}
+
+# The chart list as the program shows it, from ./patterns: *.ckl in any letter case, in
+# case-insensitive name order (ties by bytes). Sets the array charts.
+e2e_chart_list() {
+  mapfile -t charts < <(
+    for path in patterns/*; do
+      name=${path#patterns/}
+      lower=$(printf '%s' "$name" | tr 'A-Z' 'a-z')
+      case "$lower" in *.ckl) printf '%s\t%s\n' "$lower" "$name" ;; esac
+    done | LC_ALL=C sort -t $'\t' -k1,1 -k2,2 | cut -f 2)
+}
+
+# The text of chart file $1 in UTF-8, as the program reads it: encoding from a byte-order mark,
+# else UTF-8 when the file is valid UTF-8, else Shift-JIS (CP932).
+e2e_chart_text() {
+  case "$(head -c 3 "$1" | od -An -tx1 | tr -d ' \n')" in
+    efbbbf*) tail -c +4 "$1" ;;
+    fffe* | feff*) iconv -f UTF-16 -t UTF-8 "$1" ;;
+    *) if iconv -f UTF-8 -t UTF-8 "$1" > /dev/null 2>&1; then cat "$1"; else iconv -f CP932 -t UTF-8 "$1"; fi ;;
+  esac
+}
+
+# The screenshot name for title $1 and measure $2: "<title>_<measure, 3 digits>.jpg", with the
+# characters that cannot stand in a file name replaced by "_".
+e2e_shot_name() {
+  local safe
+  safe=$(printf '%s' "$1" | LC_ALL=C sed 's/[\\/:*?"<>|[:cntrl:]]/_/g')
+  printf '%s_%03d.jpg\n' "$safe" "$2"
 }

@@ -1,0 +1,434 @@
+// Note drawing: normal notes, holds, repeats with their long bars, chains and drags.
+#include "viewer/notes.h"
+
+#include <cmath>
+
+#include "pattern/records.h"
+#include "platform/graphics.h"
+#include "viewer/draw.h"
+#include "viewer/effects.h"
+#include "viewer/layout.h"
+#include "viewer/playback.h"
+#include "viewer/screen.h"
+#include "viewer/startup.h"
+
+namespace {
+
+enum class Half { None, Upper, Lower };
+
+// Set by a drawn "S" bar that ends at a "6", cleared by the next "6" the pass reaches (which it
+// hides). Cleared at the start of every DrawNotes pass.
+unsigned char SkipNextSix = 0;
+
+// Halves (truncated) and heights of the size-only images, read once per pass.
+struct NoteSizes {
+  int nw, nh;  // note_1_normal halves
+  int hw, hh;  // note_2_hold halves
+  int rw;      // note_3_repeat half width
+  int cw, ch;  // note_4_chainstart halves
+  int chainW, chainH;  // note_4_chainstart whole size
+  int lw;      // line half width
+  int tH, tR, tL, tF;  // hold line, repeat line, long bar and hold flash thickness
+};
+
+NoteSizes ReadSizes() {
+  NoteSizes z;
+  z.nw = NoteNormalImage.width / 2;
+  z.nh = NoteNormalImage.height / 2;
+  z.hw = NoteHoldImage.width / 2;
+  z.hh = NoteHoldImage.height / 2;
+  z.rw = NoteRepeatImage.width / 2;
+  z.cw = NoteChainStartImage.width / 2;
+  z.ch = NoteChainStartImage.height / 2;
+  z.chainW = NoteChainStartImage.width;
+  z.chainH = NoteChainStartImage.height;
+  z.lw = LineImage.width / 2;
+  z.tH = NoteHoldLineImage.height;
+  z.tR = NoteRepeatLineImage.height;
+  z.tL = NoteRepeatLongImage.height;
+  z.tF = FlashLongLine1Image.height;
+  return z;
+}
+
+// The kind's one character; any other length matches no kind.
+char KindOf(const NoteRecord& note) { return note.kind.size() == 1 ? note.kind[0] : '\0'; }
+
+bool Visible(const NoteRecord& note) { return note.visible != 0; }
+
+Half HalfOf(const NoteRecord& note) {
+  if (note.measure == UpperMeasure) return Half::Upper;
+  if (note.measure == LowerMeasure) return Half::Lower;
+  return Half::None;
+}
+
+// Offset of a note along its measure. A one-cell line has no spacing (and is never stored).
+double GridOffset(const NoteRecord& note) {
+  if (note.divisions == 1) return 0.0;
+  return static_cast<double>(MeasureWidth) / (note.divisions - 1) * (note.step - 1.0);
+}
+
+// Corner x of a note in a half: the upper half runs left to right, the lower right to left.
+double NoteX(Half half, const NoteRecord& note) {
+  return half == Half::Upper ? UpperLaneStartX + GridOffset(note) : LowerLaneStartX - GridOffset(note);
+}
+
+// Top of lane row `row` in a half (rows outside 1 to 4 continue the pitch).
+double RowY(Half half, double row) {
+  return (half == Half::Upper ? UpperRowY : LowerRowY) + (row - 1.0) * RowPitch;
+}
+
+// The sheet's cell for the current beat frame (BeatFrame16 is 0..15; the mask keeps any other
+// value inside the sheet).
+int Cell(const AnimationSheet& sheet) { return sheet.cells[BeatFrame16 & (SheetCellCount - 1)]; }
+
+// The current cell at (x, y) with the size the kit reports for it.
+void DrawCell(const AnimationSheet& sheet, double x, double y) {
+  int graph = Cell(sheet);
+  int width = 0;
+  int height = 0;
+  GetGraphSize(graph, &width, &height);
+  DrawDesignStretched(x, y, x + width, y + height, graph);
+}
+
+// The current cell over (left, top)-(right, bottom), mirrored left to right.
+void DrawCellMirrored(const AnimationSheet& sheet, double left, double top, double right, double bottom) {
+  DrawDesignCorners(right, top, left, top, left, bottom, right, bottom, Cell(sheet));
+}
+
+// Head of a chain start or a resting drag: upright above, mirrored below at the static size.
+void DrawChainHead(Half half, double x, double y, const NoteSizes& z) {
+  if (half == Half::Upper) {
+    DrawCell(NoteChainStartSheet, x, y);
+  } else {
+    DrawCellMirrored(NoteChainStartSheet, x, y, x + z.chainW, y + z.chainH);
+  }
+}
+
+// First record from `from` on (to the table's end, free records matching nothing) that ends a hold
+// in `lane`: a "3" in that lane or an "x" in any; -1 when there is none.
+int FindHoldEnd(int from, int lane) {
+  for (int j = from; j < MaxNotes; ++j) {
+    char kind = KindOf(NoteTable[j]);
+    if (kind == 'x' || (kind == '3' && NoteTable[j].lane == lane)) return j;
+  }
+  return -1;
+}
+
+// Whether the long-lane record of the hold starting at i is running, in either half. Only rows 1 to
+// 4 have records: a hold in another lane never runs.
+bool HoldRuns(int i, int lane) {
+  if (lane < 1 || lane > LaneRowCount) return false;
+  const LongLaneState& upper = UpperLongLanes[lane - 1];
+  const LongLaneState& lower = LowerLongLanes[lane - 1];
+  return (upper.active != 0 && upper.startIndex == i) || (lower.active != 0 && lower.startIndex == i);
+}
+
+// "2" (hold start) and "X" (hold resumed at a measure's start).
+void DrawHold(int i, Half half, double x, double y, const NoteSizes& z) {
+  const NoteRecord& start = NoteTable[i];
+  const bool resumed = KindOf(start) == 'X';
+  const double sx = resumed && half == Half::Upper ? 0.0 : x + z.hw;
+  const double sy = y + z.hh;
+  const int j = FindHoldEnd(i, start.lane);
+  bool line = false;
+  double left = 0.0;
+  double right = 0.0;
+  if (j >= 0 && KindOf(NoteTable[j]) == '3') {
+    const NoteRecord& end = NoteTable[j];
+    line = Visible(end);
+    if (half == Half::Upper) {
+      left = sx;
+      right = NoteX(half, end) + z.hw;
+    } else {
+      left = NoteX(half, end) + z.hw;
+      right = resumed ? DesignWidth : sx + z.hw - z.rw;
+    }
+  } else if (j >= 0) {  // an "x": the line runs to the screen edge, shown or not
+    line = true;
+    left = resumed || half == Half::Lower ? 0.0 : sx;
+    right = !resumed && half == Half::Lower ? sx : DesignWidth;
+  }
+  if (line) {
+    const double top = sy - z.tH / 2;
+    DrawDesignStretched(left, top, right, top + z.tH, Cell(NoteHoldLineSheet));
+  }
+  // The flash lies over a drawn line only: a hold without an end or with a hidden "3" gets none.
+  if (line && BombOption != 0 && HoldRuns(i, start.lane)) {
+    const ImageRecord& flash = FrameParity == 0 ? FlashLongLine1Image : FlashLongLine2Image;
+    const double top = sy - z.tF / 2;
+    if (half == Half::Upper) {
+      DrawDesignStretched(left, top, SweepX1 + z.lw, top + z.tF, flash.handle);
+    } else {
+      DrawDesignStretched(SweepX2 + z.lw, top, right, top + z.tF, flash.handle);
+    }
+  }
+  // The head shows while its end does; a "2" without an end goes by its own flag.
+  if (!resumed && Visible(j >= 0 ? NoteTable[j] : start)) DrawCell(NoteHoldSheet, x, y);
+}
+
+// One long bar over (left, right) on the repeat start's row; the part behind the sweep line is cut
+// while the owner's measure plays with Delete Object on.
+void DrawLongBar(Half half, double left, double right, double cy, const NoteRecord& owner,
+                 const NoteSizes& z) {
+  if (DeleteObjectOption != 0 && Playing == 1 && owner.measure == SelectedMeasure) {
+    if (half == Half::Upper) {
+      const double cut = SweepX1 + z.lw;
+      if (cut > left) left = cut;
+    } else {
+      const double cut = SweepX2 + z.lw;
+      if (right > cut) right = cut;
+    }
+  }
+  const double top = cy - z.tL / 2;
+  DrawDesignStretched(left, top, right, top + z.tL, Cell(NoteRepeatLongSheet));
+}
+
+// First "6" or "s" from `from` on, in any lane and measure; -1 when there is none.
+int FindSegmentEnd(int from) {
+  for (int j = from; j < MaxNotes; ++j) {
+    char kind = KindOf(NoteTable[j]);
+    if (kind == '6' || kind == 's') return j;
+  }
+  return -1;
+}
+
+// The "S" at k and its bar to the next "6" or "s", drawn in the half of the "S" itself. An "S"
+// outside the shown pair has no bar, but still marks its visible "6" end.
+void DrawSegmentBar(int k, double cy, const NoteSizes& z) {
+  const int l = FindSegmentEnd(k);
+  if (l < 0 || !Visible(NoteTable[l])) return;
+  const NoteRecord& segment = NoteTable[k];
+  NoteRecord& end = NoteTable[l];
+  const Half half = HalfOf(segment);
+  if (half == Half::Upper) {
+    DrawLongBar(half, NoteX(half, segment) + z.rw, NoteX(half, end) + z.rw, cy, segment, z);
+  } else if (half == Half::Lower) {
+    DrawLongBar(half, NoteX(half, end) + z.rw, NoteX(half, segment) + z.rw, cy, segment, z);
+  }
+  if (KindOf(end) == '6') {
+    SkipNextSix = 1;
+    end.clapped = 1;
+  }
+}
+
+// "4" (repeat start) and "R" (repeat start opening a long segment).
+void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z) {
+  const NoteRecord& start = NoteTable[i];
+  const double cx = x + z.nw;
+  const double cy = y + z.nh;
+  // Repeat line to the first shown "6" of the start's lane and measure, before the next start.
+  bool line = false;
+  for (int j = i + 1; j < MaxNotes; ++j) {
+    const NoteRecord& end = NoteTable[j];
+    const char kind = KindOf(end);
+    if (kind == '4' || kind == 'R') break;
+    if (kind != '6' || end.measure != start.measure || end.lane != start.lane || !Visible(end)) continue;
+    line = true;
+    const double top = cy - z.tR / 2;
+    const double endX = NoteX(half, end) + z.rw;
+    if (half == Half::Upper) {
+      DrawDesignStretched(cx, top, endX, top + z.tR, Cell(NoteRepeatLineSheet));
+    } else {
+      DrawDesignStretched(endX, top, cx, top + z.tR, Cell(NoteRepeatLineSheet));
+    }
+    break;
+  }
+  // Long bars up to the first "6": the "R"'s own bar to its first "s", then one per "S".
+  bool metSegmentEnd = false;
+  for (int k = i; k < MaxNotes; ++k) {
+    const char kind = KindOf(NoteTable[k]);
+    if (kind == '6') break;
+    if (kind == 's' && KindOf(start) == 'R' && !metSegmentEnd) {
+      metSegmentEnd = true;
+      if (Visible(NoteTable[k])) {
+        const double endX = NoteX(half, NoteTable[k]) + z.rw;
+        if (half == Half::Upper) {
+          DrawLongBar(half, cx, endX, cy, start, z);
+        } else {
+          DrawLongBar(half, endX, cx, cy, start, z);
+        }
+      }
+    }
+    if (kind == 'S') DrawSegmentBar(k, cy, z);
+  }
+  if (Visible(start) || line) DrawCell(NoteRepeatStartSheet, x, y);
+}
+
+// Row offset of a chain node letter; false for any other kind.
+bool NodeOffset(char kind, int* offset) {
+  switch (kind) {
+    case 'a': case 'A': *offset = -3; return true;
+    case 'b': case 'B': *offset = -2; return true;
+    case 'c': case 'C': *offset = -1; return true;
+    case 'z': case 'Z': *offset = 0; return true;
+    case 'd': case 'D': *offset = 1; return true;
+    case 'e': case 'E': *offset = 2; return true;
+    case 'f': case 'F': *offset = 3; return true;
+    default: return false;
+  }
+}
+
+// A capital node letter marks the last node of a chain.
+bool IsLastNode(char kind) { return (kind >= 'A' && kind <= 'F') || kind == 'Z'; }
+
+// "7" (chain start): all segments, then all node images, then the head.
+void DrawChain(int i, Half half, double x, double y, const NoteSizes& z) {
+  const NoteRecord& start = NoteTable[i];
+  // Carried from record to record and from the first pass into the second.
+  int offset = 0;
+  bool node = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    double px = x;
+    double py = y;
+    for (int j = i + 1; j < MaxNotes; ++j) {
+      const NoteRecord& record = NoteTable[j];
+      const char kind = KindOf(record);
+      // A chain without an in-range last node ends at the first free record.
+      if (kind == '-') break;
+      int letterOffset = 0;
+      if (NodeOffset(kind, &letterOffset)) {
+        offset = letterOffset;
+        node = true;
+      }
+      const long long row = static_cast<long long>(start.lane) + offset;
+      if (row < 1 || row > LaneRowCount) {
+        offset = 0;
+        node = false;
+        continue;
+      }
+      if (!node) continue;
+      const double nx = NoteX(half, record);
+      const double ny = RowY(half, static_cast<double>(record.lane) + offset);
+      if (pass == 0) {
+        if (Visible(NoteTable[j - 1])) DrawSegmentSprite(px + z.ch, py + z.ch, NoteChainLineSheet, nx + z.ch, ny + z.ch);
+        px = nx;
+        py = ny;
+      } else if (Visible(record)) {
+        DrawCell(NoteChainSheet, nx, ny);
+      }
+      if (IsLastNode(kind)) break;
+    }
+  }
+  if (Visible(start)) DrawChainHead(half, x, y, z);
+}
+
+// The first unmarked "g" of the "G"'s measure at or after its tick, marked; -1 when there is none.
+int TakeDragEnd(const NoteRecord& start) {
+  for (int j = 0; j < MaxNotes; ++j) {
+    NoteRecord& end = NoteTable[j];
+    const char kind = KindOf(end);
+    if (kind == '-') break;
+    if (kind == 'g' && end.tick >= start.tick && end.pairMarked == 0 && end.measure == start.measure) {
+      end.pairMarked = 1;
+      return j;
+    }
+  }
+  return -1;
+}
+
+// The running drag record of the pair (i, p), slot 0 first; null when none is active.
+const DragState* RunningDrag(int i, int p) {
+  for (const DragState& drag : DragSlots)
+    if (drag.active != 0 && drag.startIndex == i && drag.endIndex == p) return &drag;
+  return nullptr;
+}
+
+// "G" (drag start): resting, or running with its point on the sweep line.
+void DrawDrag(int i, Half half, double x, double y, const NoteSizes& z) {
+  const NoteRecord& start = NoteTable[i];
+  const int p = TakeDragEnd(start);
+  if (p < 0) return;  // a "G" without its "g" draws nothing
+  const NoteRecord& end = NoteTable[p];
+  if (!Visible(end)) return;
+  const double gx = NoteX(half, end) + z.ch;
+  const double gy = RowY(half, end.lane) + z.ch;
+  const DragState* running = RunningDrag(i, p);
+  if (running == nullptr) {
+    DrawSegmentSprite(x + z.ch, y + z.ch, NoteChainLineSheet, gx, gy);
+    DrawChainHead(half, x, y, z);
+    return;
+  }
+  // The point rides the sweep line's centre from the "G"'s row to the "g"'s row; with no tick
+  // span between them it stands on the "g"'s row.
+  const double span = static_cast<double>(end.tick) - start.tick;
+  const double rowDistance = (static_cast<double>(end.lane) - start.lane) * RowPitch;
+  double px = 0.0;
+  double py = 0.0;
+  if (running->half == 0) {
+    px = SweepX1 + z.lw;
+    const double rise = span != 0.0 ? (NoteX(Half::Upper, end) - SweepX1) / span * rowDistance : 0.0;
+    py = RowY(Half::Upper, start.lane) + rowDistance - rise + z.nh;
+  } else {
+    px = SweepX2 + z.lw;
+    const double fall = span != 0.0 ? (NoteX(Half::Lower, end) - SweepX2) / span * rowDistance : 0.0;
+    py = RowY(Half::Lower, end.lane) + fall + z.nh;
+  }
+  DrawSegmentSprite(px, py, NoteChainLineSheet, gx, gy);
+  if (half == Half::Upper) {
+    DrawCell(NoteChainStartSheet, px - z.cw, py - z.ch);
+  } else {
+    DrawCellMirrored(NoteChainStartSheet, px - z.cw, py - z.ch, px + z.cw, py + z.ch);
+  }
+}
+
+}  // namespace
+
+void DrawSegmentSprite(double x1, double y1, AnimationSheet sheet, double x2, double y2) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0.0)) return;  // equal ends: no direction to lay the cell along
+  const int h = sheet.cellHeight / 2;
+  const double nx = dy * h / len;
+  const double ny = -dx * h / len;
+  DrawDesignCorners(x1 + nx, y1 + ny, x2 + nx, y2 + ny, x2 - nx, y2 - ny, x1 - nx, y1 - ny, Cell(sheet));
+}
+
+void DrawNotes() {
+  SkipNextSix = 0;
+  for (NoteRecord& note : NoteTable) {
+    if (KindOf(note) == '-') break;
+    note.pairMarked = 0;
+  }
+  const NoteSizes z = ReadSizes();
+  for (int i = 0; i < MaxNotes; ++i) {
+    const NoteRecord& note = NoteTable[i];
+    const char kind = KindOf(note);
+    if (kind == '-') break;
+    const Half half = HalfOf(note);
+    if (half == Half::None) continue;
+    const double x = NoteX(half, note);
+    const double y = RowY(half, note.lane);
+    switch (kind) {
+      case '1':
+        if (Visible(note)) DrawCell(NoteNormalSheet, x, y);
+        break;
+      case '2':
+      case 'X':
+        DrawHold(i, half, x, y, z);
+        break;
+      case '4':
+      case 'R':
+        DrawRepeatStart(i, half, x, y, z);
+        break;
+      case '6':
+        if (SkipNextSix != 0) {
+          SkipNextSix = 0;
+          break;
+        }
+        [[fallthrough]];
+      case '5':
+      case 'S':
+        if (Visible(note)) DrawCell(NoteRepeatSheet, x, y);
+        break;
+      case '7':
+        DrawChain(i, half, x, y, z);
+        break;
+      case 'G':
+        DrawDrag(i, half, x, y, z);
+        break;
+      default:
+        break;  // ends, nodes and unknown kinds draw nothing of their own
+    }
+  }
+}
