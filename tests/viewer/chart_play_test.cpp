@@ -1,5 +1,6 @@
 // A whole demo chart played to its end on the recording backend, frame by frame as the frame loop
-// runs it (clock, drawing, judge), ends with the combo its statistics promise, but for one known
+// runs it (clock, drawing, judge), ends with the combo its statistics promise (the note drawing
+// silences the "6" at which a drawn "S" bar ends, as the statistics count it), but for one known
 // difference of the two rules: a drag of d running steps (d of at least 5) gives the judge its
 // start's point and d - 3 steps, d - 2 in all, while the statistics count it d - 3.
 #include <filesystem>
@@ -50,8 +51,10 @@ TEST_P(ChartPlayTest, PlayedToItsEndTheComboReachesTheTotalCombo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoCharts, ChartPlayTest,
-                         ::testing::Values(ChartCase{"Hoshifuru", "hoshifuru.ckl"},
-                                           ChartCase{"LanternSteps", "lantern_steps.ckl"}),
+                         ::testing::Values(ChartCase{"CopperTide", "copper_tide.ckl"},
+                                           ChartCase{"Hoshifuru", "hoshifuru.ckl"},
+                                           ChartCase{"LanternSteps", "lantern_steps.ckl"},
+                                           ChartCase{"PrismEngine", "prism_engine.ckl"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
