@@ -1,5 +1,6 @@
 // The auto-play's frame logic on the recording backend: JudgePassedNotes, DrawHitEffects and
-// DrawComboPopup with all 2000 notes in the shown pair (measures 1 and 2). Two shapes per chart:
+// DrawComboPopup, alone and after DrawNotes, with all 2000 notes in the shown pair (measures 1
+// and 2), the time including the recording of the calls. Two shapes per chart:
 // a whole play swept at 60 frames a second (time per frame; the slowest frame as a counter), and
 // the worst frame, in which every note (starts, ends and partners alike) is reached at once.
 #include <benchmark/benchmark.h>
@@ -16,7 +17,9 @@
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/judge.h"
+#include "viewer/notes.h"
 #include "viewer/playback.h"
+#include "viewer/screen.h"
 #include "viewer/skin.h"
 #include "viewer/startup.h"
 #include "viewer/viewer_screen.h"
@@ -105,6 +108,9 @@ void SweepTo(int pos) {
   SetFakeMilliseconds(0);
   UpdatePlaybackClock();
   SelectedMeasure = MeasureNow;
+  const bool odd = SelectedMeasure % 2 == 1;
+  UpperMeasure = odd ? SelectedMeasure : SelectedMeasure + 1;
+  LowerMeasure = odd ? SelectedMeasure + 1 : SelectedMeasure;
 }
 
 double ThreadCpuMicroseconds() {
@@ -113,7 +119,9 @@ double ThreadCpuMicroseconds() {
   return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
-void FrameLogic() {
+// The frame's note logic in the viewer screen's order, with or without the note drawing.
+void FrameLogic(bool withNotes) {
+  if (withNotes) DrawNotes();
   DrawHitEffects();
   DrawComboPopup();
   JudgePassedNotes();
@@ -122,6 +130,7 @@ void FrameLogic() {
 // A whole play over the pair, 12 ticks a frame (120 BPM at 60 frames a second).
 void BM_PlayFrames(benchmark::State& state) {
   const Shape shape = static_cast<Shape>(state.range(0));
+  const bool withNotes = state.range(1) != 0;
   SetUpViewer();
   MakeChart(shape, false);
   // The least CPU time each frame of the play took over the repeated plays: a busy machine's
@@ -138,7 +147,7 @@ void BM_PlayFrames(benchmark::State& state) {
     }
     SweepTo(pos);
     const double begin = ThreadCpuMicroseconds();
-    FrameLogic();
+    FrameLogic(withNotes);
     double& best = fastest[pos / 12];
     best = std::min(best, ThreadCpuMicroseconds() - begin);
     pos += 12;
@@ -150,12 +159,13 @@ void BM_PlayFrames(benchmark::State& state) {
   for (double t : fastest)
     if (t < 1e9) slowest = std::max(slowest, t);
   state.counters["slowest_frame_us"] = slowest;
-  state.SetLabel(ShapeNames[shape]);
+  state.SetLabel(std::string(ShapeNames[shape]) + (withNotes ? ", with DrawNotes" : ""));
 }
 
 // The frame that reaches all 2000 notes at once, followed by one frame of the effects they open.
 void BM_EveryNoteInOneFrame(benchmark::State& state) {
   const Shape shape = static_cast<Shape>(state.range(0));
+  const bool withNotes = state.range(1) != 0;
   SetUpViewer();
   MakeChart(shape, true);
   for (auto _ : state) {
@@ -164,15 +174,15 @@ void BM_EveryNoteInOneFrame(benchmark::State& state) {
     SweepTo(TicksPerMeasure - 30);
     ClearRecordedCalls();
     state.ResumeTiming();
-    FrameLogic();
-    FrameLogic();
+    FrameLogic(withNotes);
+    FrameLogic(withNotes);
   }
-  state.SetLabel(ShapeNames[shape]);
+  state.SetLabel(std::string(ShapeNames[shape]) + (withNotes ? ", with DrawNotes" : ""));
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlayFrames)->DenseRange(Normal, Mixed)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EveryNoteInOneFrame)->DenseRange(Normal, Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayFrames)->ArgsProduct({{Normal, Holds, Bars, Drags, Mixed}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EveryNoteInOneFrame)->ArgsProduct({{Normal, Holds, Bars, Drags, Mixed}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
