@@ -1,6 +1,6 @@
-// Drag pairs: the judge's one-walk pairing gives every drag start the partner the rule gives,
-// checked against the rule as written (each start walks the starts of its measure from the first,
-// each taking the first untaken end from record 0) on random charts.
+// Drag pairs: the judge's one-walk pairing gives every drag start the partner that the plain
+// pairing gives (each start walks the starts of its measure from the first, each taking the first
+// untaken end from record 0), on random charts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
