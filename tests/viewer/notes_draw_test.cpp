@@ -220,7 +220,8 @@ const DrawCase HoldCases[] = {
     {"NoFlashOutsideLanesOneToFour",
      [] {
        Line(1, 5, "2---------------x");
-       for (int row = 0; row < LaneRowCount; ++row) UpperLongLanes[row] = LowerLongLanes[row] = RunningLane(0);
+       for (int row = 0; row < LaneRowCount; ++row)
+         UpperLongLanes[row] = LowerLongLanes[row] = RunningLane(0);
        DrawNotes();
      },
      {HoldLine(302, 595, 1920), Cell(HoldCell, 252, 555)}},
