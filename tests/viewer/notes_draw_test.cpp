@@ -229,7 +229,17 @@ const DrawCase HoldCases[] = {
 INSTANTIATE_TEST_SUITE_P(Holds, NoteDrawTest, ::testing::ValuesIn(HoldCases), CaseName);
 
 void RepeatWithItsBar() { Line(1, 1, "R---s-5-6--------"); }
+// Its draws, the long bar starting at left (297 uncut).
+std::vector<std::string> RepeatWithItsBarDraws(double left) {
+  return {RepeatLine(297, 166, 1007), LongBar(left, 166, 647), Cell(RepeatStartCell, 252, 123),
+          Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)};
+}
 void LowerSegment() { Line(2, 1, "4---S---s---6----"); }
+// Its draws, the long bar ending at right (1256 uncut).
+std::vector<std::string> LowerSegmentDraws(double right) {
+  return {RepeatLine(536, 664, 1626), LongBar(896, 664, right), Cell(RepeatStartCell, 1581, 621),
+          Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)};
+}
 
 // Repeat start centres: cx = X + 45, cy = Y + 43; ends and "S" notes are placed by X + 35.
 const DrawCase RepeatCases[] = {
@@ -291,8 +301,7 @@ const DrawCase RepeatCases[] = {
        RepeatWithItsBar();
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"SegmentStartBarOnlyToTheFirstOfTwoEnds",
      [] {
        Line(1, 1, "R---s---s---6----");
@@ -336,8 +345,7 @@ const DrawCase RepeatCases[] = {
        LowerSegment();
        DrawNotes();
      },
-     {RepeatLine(536, 664, 1626), LongBar(896, 664, 1256), Cell(RepeatStartCell, 1581, 621),
-      Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)}},
+     LowerSegmentDraws(1256)},
     {"SegmentBarInItsOwnHalfOnTheStartsRow",
      [] {
        Line(1, 1, "4----------------");
@@ -361,8 +369,7 @@ const DrawCase RepeatCases[] = {
        SweepX1 = 400;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(403, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(403)},
     {"NoCutWithDeleteObjectOff",
      [] {
        RepeatWithItsBar();
@@ -371,16 +378,14 @@ const DrawCase RepeatCases[] = {
        DeleteObjectOption = 0;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"NoCutWhileStopped",
      [] {
        RepeatWithItsBar();
        SweepX1 = 400;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"NoCutInTheOtherMeasure",
      [] {
        RepeatWithItsBar();
@@ -389,8 +394,7 @@ const DrawCase RepeatCases[] = {
        SelectedMeasure = 2;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"NoCutBeforeTheBar",
      [] {
        RepeatWithItsBar();
@@ -398,8 +402,7 @@ const DrawCase RepeatCases[] = {
        SweepX1 = 200;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"LowerBarCutAtTheSweepLine",
      [] {
        LowerSegment();
@@ -408,8 +411,7 @@ const DrawCase RepeatCases[] = {
        SweepX2 = 1000;
        DrawNotes();
      },
-     {RepeatLine(536, 664, 1626), LongBar(896, 664, 1003), Cell(RepeatStartCell, 1581, 621),
-      Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)}},
+     LowerSegmentDraws(1003)},
     {"LowerBarLeftOfTheSweepLineStaysWhole",
      [] {
        LowerSegment();
@@ -418,8 +420,7 @@ const DrawCase RepeatCases[] = {
        SweepX2 = 1300;
        DrawNotes();
      },
-     {RepeatLine(536, 664, 1626), LongBar(896, 664, 1256), Cell(RepeatStartCell, 1581, 621),
-      Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)}},
+     LowerSegmentDraws(1256)},
     {"SegmentBarCutByItsOwnMeasure",
      [] {
        Line(1, 1, "4----------------");
