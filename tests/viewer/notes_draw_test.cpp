@@ -75,6 +75,19 @@ const DrawCase KindCases[] = {
        DrawNotes();
      },
      {Cell(NormalCell, 252, 123, 11)}},
+    {"BeatFrameOutsideTheSheetWraps",
+     [] {
+       BeatFrame16 = 17;
+       Line(1, 1, "1----------------");
+       DrawNotes();
+     },
+     {Cell(NormalCell, 252, 123, 1)}},
+    {"OneCellLineAtItsMeasuresStart",
+     [] {
+       NoteTable[0] = NoteRecord{1, 1, "1", 1, 1, 0, 0, 0, 1, 0};
+       DrawNotes();
+     },
+     {Cell(NormalCell, 252, 123)}},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, NoteDrawTest, ::testing::ValuesIn(KindCases), CaseName);
 
@@ -209,6 +222,13 @@ const DrawCase HoldCases[] = {
        DrawNotes();
      },
      {HoldLine(302, 163, 1022), Cell(HoldCell, 252, 123)}},
+    {"NoFlashWithoutAnEnd",
+     [] {
+       Line(1, 1, "2----------------");
+       UpperLongLanes[0] = RunningLane(0);
+       DrawNotes();
+     },
+     {Cell(HoldCell, 252, 123)}},
     {"NoFlashOverAHiddenEnd",
      [] {
        Line(1, 1, "2-------3--------");
