@@ -24,12 +24,12 @@ unsigned char SkipNextSix = 0;
 
 // Halves (truncated) and heights of the size-only images, read once per pass.
 struct NoteSizes {
-  int nw, nh;  // note_1_normal halves
-  int hw, hh;  // note_2_hold halves
-  int rw;      // note_3_repeat half width
-  int cw, ch;  // note_4_chainstart halves
+  int nw, nh;          // note_1_normal halves
+  int hw, hh;          // note_2_hold halves
+  int rw;              // note_3_repeat half width
+  int cw, ch;          // note_4_chainstart halves
   int chainW, chainH;  // note_4_chainstart whole size
-  int lw;      // line half width
+  int lw;              // line half width
   int tH, tR, tL, tF;  // hold line, repeat line, long bar and hold flash thickness
 };
 
@@ -66,7 +66,7 @@ Half HalfOf(const NoteRecord& note) {
 // Offset of a note along its measure. A one-cell line has no spacing (and is never stored).
 double GridOffset(const NoteRecord& note) {
   if (note.divisions == 1) return 0.0;
-  return static_cast<double>(MeasureWidth) / (note.divisions - 1) * (note.step - 1.0);
+  return MeasureWidth / (note.divisions - 1.0) * (note.step - 1.0);
 }
 
 // Corner x of a note in a half: the upper half runs left to right, the lower right to left.
