@@ -76,8 +76,9 @@ std::string SpreadChart(bool chainsApart) {
   if (!chainsApart)
     for (int k = 0; k < 125; ++k) chainStarts[k] = chainEnds[k] = k % 2 == 0 ? '7' : 'Z';
   for (int measure = 1; measure <= 2; ++measure) {
-    const std::string lines[] = {std::string(125, '2'), std::string(125, 'G'), std::string(125, '4'), chainStarts,
-                                 std::string(125, '3'), std::string(125, 'g'), std::string(125, '6'), chainEnds};
+    const std::string lines[] = {std::string(125, '2'), std::string(125, 'G'), std::string(125, '4'),
+                                 chainStarts,           std::string(125, '3'), std::string(125, 'g'),
+                                 std::string(125, '6'), chainEnds};
     for (int k = 0; k < 8; ++k) text += NoteLine(measure, k % 4 + 1, lines[k] + "---");
   }
   return text;

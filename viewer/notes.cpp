@@ -1,6 +1,8 @@
 // Note drawing: normal notes, holds, repeats with their long bars, chains and drags.
 #include "viewer/notes.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "pattern/records.h"
@@ -22,12 +24,12 @@ unsigned char SkipNextSix = 0;
 
 // Halves (truncated) and heights of the size-only images, read once per pass.
 struct NoteSizes {
-  int nw, nh;  // note_1_normal halves
-  int hw, hh;  // note_2_hold halves
-  int rw;      // note_3_repeat half width
-  int cw, ch;  // note_4_chainstart halves
+  int nw, nh;          // note_1_normal halves
+  int hw, hh;          // note_2_hold halves
+  int rw;              // note_3_repeat half width
+  int cw, ch;          // note_4_chainstart halves
   int chainW, chainH;  // note_4_chainstart whole size
-  int lw;      // line half width
+  int lw;              // line half width
   int tH, tR, tL, tF;  // hold line, repeat line, long bar and hold flash thickness
 };
 
@@ -64,7 +66,7 @@ Half HalfOf(const NoteRecord& note) {
 // Offset of a note along its measure. A one-cell line has no spacing (and is never stored).
 double GridOffset(const NoteRecord& note) {
   if (note.divisions == 1) return 0.0;
-  return static_cast<double>(MeasureWidth) / (note.divisions - 1) * (note.step - 1.0);
+  return MeasureWidth / (note.divisions - 1.0) * (note.step - 1.0);
 }
 
 // Corner x of a note in a half: the upper half runs left to right, the lower right to left.
@@ -104,16 +106,6 @@ void DrawChainHead(Half half, double x, double y, const NoteSizes& z) {
   }
 }
 
-// First record from `from` on (to the table's end, free records matching nothing) that ends a hold
-// in `lane`: a "3" in that lane or an "x" in any; -1 when there is none.
-int FindHoldEnd(int from, int lane) {
-  for (int j = from; j < MaxNotes; ++j) {
-    char kind = KindOf(NoteTable[j]);
-    if (kind == 'x' || (kind == '3' && NoteTable[j].lane == lane)) return j;
-  }
-  return -1;
-}
-
 // Whether the long-lane record of the hold starting at i is running, in either half. Only rows 1 to
 // 4 have records: a hold in another lane never runs.
 bool HoldRuns(int i, int lane) {
@@ -123,13 +115,12 @@ bool HoldRuns(int i, int lane) {
   return (upper.active != 0 && upper.startIndex == i) || (lower.active != 0 && lower.startIndex == i);
 }
 
-// "2" (hold start) and "X" (hold resumed at a measure's start).
-void DrawHold(int i, Half half, double x, double y, const NoteSizes& z) {
+// "2" (hold start) and "X" (hold resumed at a measure's start), ending at j (-1: no end).
+void DrawHold(int i, int j, Half half, double x, double y, const NoteSizes& z) {
   const NoteRecord& start = NoteTable[i];
   const bool resumed = KindOf(start) == 'X';
   const double sx = resumed && half == Half::Upper ? 0.0 : x + z.hw;
   const double sy = y + z.hh;
-  const int j = FindHoldEnd(i, start.lane);
   bool line = false;
   double left = 0.0;
   double right = 0.0;
@@ -183,19 +174,10 @@ void DrawLongBar(Half half, double left, double right, double cy, const NoteReco
   DrawDesignStretched(left, top, right, top + z.tL, Cell(NoteRepeatLongSheet));
 }
 
-// First "6" or "s" from `from` on, in any lane and measure; -1 when there is none.
-int FindSegmentEnd(int from) {
-  for (int j = from; j < MaxNotes; ++j) {
-    char kind = KindOf(NoteTable[j]);
-    if (kind == '6' || kind == 's') return j;
-  }
-  return -1;
-}
-
 // The "S" at k and its bar to the next "6" or "s", drawn in the half of the "S" itself. An "S"
 // outside the shown pair has no bar, but still marks its visible "6" end.
-void DrawSegmentBar(int k, double cy, const NoteSizes& z) {
-  const int l = FindSegmentEnd(k);
+void DrawSegmentBar(int k, double cy, const NoteSizes& z, const NoteSearch& search) {
+  const int l = search.segmentEnd(k);
   if (l < 0 || !Visible(NoteTable[l])) return;
   const NoteRecord& segment = NoteTable[k];
   NoteRecord& end = NoteTable[l];
@@ -212,7 +194,7 @@ void DrawSegmentBar(int k, double cy, const NoteSizes& z) {
 }
 
 // "4" (repeat start) and "R" (repeat start opening a long segment).
-void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z) {
+void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
   const NoteRecord& start = NoteTable[i];
   const double cx = x + z.nw;
   const double cy = y + z.nh;
@@ -233,11 +215,12 @@ void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z) {
     }
     break;
   }
-  // Long bars up to the first "6": the "R"'s own bar to its first "s", then one per "S".
+  // Long bars up to the first "6": the "R"'s own bar to its first "s", then one per "S". Only "s"
+  // and "S" records do anything in this walk.
   bool metSegmentEnd = false;
-  for (int k = i; k < MaxNotes; ++k) {
+  const int walkEnd = search.firstSix(i);
+  for (int k = search.nextSegmentNote(i); k < walkEnd; k = search.nextSegmentNote(k + 1)) {
     const char kind = KindOf(NoteTable[k]);
-    if (kind == '6') break;
     if (kind == 's' && KindOf(start) == 'R' && !metSegmentEnd) {
       metSegmentEnd = true;
       if (Visible(NoteTable[k])) {
@@ -249,7 +232,7 @@ void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z) {
         }
       }
     }
-    if (kind == 'S') DrawSegmentBar(k, cy, z);
+    if (kind == 'S') DrawSegmentBar(k, cy, z, search);
   }
   if (Visible(start) || line) DrawCell(NoteRepeatStartSheet, x, y);
 }
@@ -272,7 +255,7 @@ bool NodeOffset(char kind, int* offset) {
 bool IsLastNode(char kind) { return (kind >= 'A' && kind <= 'F') || kind == 'Z'; }
 
 // "7" (chain start): all segments, then all node images, then the head.
-void DrawChain(int i, Half half, double x, double y, const NoteSizes& z) {
+void DrawChain(int i, Half half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
   const NoteRecord& start = NoteTable[i];
   // Carried from record to record and from the first pass into the second.
   int offset = 0;
@@ -281,6 +264,9 @@ void DrawChain(int i, Half half, double x, double y, const NoteSizes& z) {
     double px = x;
     double py = y;
     for (int j = i + 1; j < MaxNotes; ++j) {
+      // Before the first node, records of other kinds change nothing.
+      if (!node) j = search.nextNodeOrFree(j);
+      if (j >= MaxNotes) break;
       const NoteRecord& record = NoteTable[j];
       const char kind = KindOf(record);
       // A chain without an in-range last node ends at the first free record.
@@ -300,30 +286,27 @@ void DrawChain(int i, Half half, double x, double y, const NoteSizes& z) {
       const double nx = NoteX(half, record);
       const double ny = RowY(half, static_cast<double>(record.lane) + offset);
       if (pass == 0) {
-        if (Visible(NoteTable[j - 1])) DrawSegmentSprite(px + z.ch, py + z.ch, NoteChainLineSheet, nx + z.ch, ny + z.ch);
+        if (Visible(NoteTable[j - 1]))
+          DrawSegmentSprite(px + z.ch, py + z.ch, NoteChainLineSheet, nx + z.ch, ny + z.ch);
         px = nx;
         py = ny;
       } else if (Visible(record)) {
         DrawCell(NoteChainSheet, nx, ny);
       }
       if (IsLastNode(kind)) break;
+      // After a hidden record, the hidden records of other kinds that follow draw nothing; the
+      // last of them becomes the previous point.
+      if (!Visible(record)) {
+        const int next = search.nextShownNodeOrFree(j + 1);
+        if (pass == 0 && next > j + 1) {
+          px = NoteX(half, NoteTable[next - 1]);
+          py = RowY(half, static_cast<double>(NoteTable[next - 1].lane) + offset);
+        }
+        j = next - 1;
+      }
     }
   }
   if (Visible(start)) DrawChainHead(half, x, y, z);
-}
-
-// The first unmarked "g" of the "G"'s measure at or after its tick, marked; -1 when there is none.
-int TakeDragEnd(const NoteRecord& start) {
-  for (int j = 0; j < MaxNotes; ++j) {
-    NoteRecord& end = NoteTable[j];
-    const char kind = KindOf(end);
-    if (kind == '-') break;
-    if (kind == 'g' && end.tick >= start.tick && end.pairMarked == 0 && end.measure == start.measure) {
-      end.pairMarked = 1;
-      return j;
-    }
-  }
-  return -1;
 }
 
 // The running drag record of the pair (i, p), slot 0 first; null when none is active.
@@ -334,9 +317,9 @@ const DragState* RunningDrag(int i, int p) {
 }
 
 // "G" (drag start): resting, or running with its point on the sweep line.
-void DrawDrag(int i, Half half, double x, double y, const NoteSizes& z) {
+void DrawDrag(int i, Half half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
   const NoteRecord& start = NoteTable[i];
-  const int p = TakeDragEnd(start);
+  const int p = search.takeDragEnd(i);
   if (p < 0) return;  // a "G" without its "g" draws nothing
   const NoteRecord& end = NoteTable[p];
   if (!Visible(end)) return;
@@ -371,6 +354,127 @@ void DrawDrag(int i, Half half, double x, double y, const NoteSizes& z) {
   }
 }
 
+// ---- The per-frame index behind DrawNotes' searches ----
+
+bool IsNodeLetter(char kind) {
+  int offset = 0;
+  return NodeOffset(kind, &offset);
+}
+
+// Lanes 0 to 9 (all a note line can give) have their own "3" lookup; others are searched.
+constexpr int IndexedLaneCount = 10;
+// The drag ends of each half: leaves hold the ticks of the half's "g" notes in table order.
+constexpr int DragTreeLeaves = 2048;
+constexpr long long TakenLeaf = LLONG_MIN;
+
+// Rebuilt from NoteTable at the start of every DrawNotes pass by BuildNoteIndex.
+int HoldEnds[MaxNotes];
+int FirstSixes[MaxNotes + 1];
+int NextSegmentNotes[MaxNotes + 1];
+int SegmentEnds[MaxNotes + 1];
+int NextNodesOrFree[MaxNotes + 1];
+int NextShownNodesOrFree[MaxNotes + 1];
+// Per half (0 upper, 1 lower): a max-tree of the untaken "g" ticks over its leaf count (a power of
+// two), and the note of each leaf. Built by BuildNoteIndex; IndexedTakeDragEnd takes leaves.
+long long DragTrees[2][2 * DragTreeLeaves];
+int DragTreeNotes[2][DragTreeLeaves];
+int DragTreeWidths[2];
+
+int ScanHoldEnd(int i) {
+  const int lane = NoteTable[i].lane;
+  for (int j = i; j < MaxNotes; ++j) {
+    const char kind = KindOf(NoteTable[j]);
+    if (kind == 'x' || (kind == '3' && NoteTable[j].lane == lane)) return j;
+  }
+  return -1;
+}
+
+// The nearer of two record indices, -1 standing for none.
+int Nearer(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
+void BuildDragTree(int half, int measure, int used) {
+  int count = 0;
+  for (int j = 0; j < used; ++j)
+    if (KindOf(NoteTable[j]) == 'g' && NoteTable[j].measure == measure) DragTreeNotes[half][count++] = j;
+  int width = 1;
+  while (width < count) width *= 2;
+  DragTreeWidths[half] = width;
+  long long* tree = DragTrees[half];
+  for (int leaf = 0; leaf < width; ++leaf)
+    tree[width + leaf] = leaf < count ? NoteTable[DragTreeNotes[half][leaf]].tick : TakenLeaf;
+  for (int node = width - 1; node >= 1; --node) tree[node] = std::max(tree[2 * node], tree[2 * node + 1]);
+}
+
+// One backward sweep for the "next of a kind" tables, then the drag trees of the shown pair.
+void BuildNoteIndex() {
+  int six = MaxNotes, segmentNote = MaxNotes, segmentEnd = -1, nodeOrFree = MaxNotes, lowercaseX = -1;
+  int shownNodeOrFree = MaxNotes;
+  int threes[IndexedLaneCount];
+  std::fill(threes, threes + IndexedLaneCount, -1);
+  FirstSixes[MaxNotes] = NextSegmentNotes[MaxNotes] = NextNodesOrFree[MaxNotes] = MaxNotes;
+  NextShownNodesOrFree[MaxNotes] = MaxNotes;
+  SegmentEnds[MaxNotes] = -1;
+  int used = MaxNotes;
+  for (int k = MaxNotes - 1; k >= 0; --k) {
+    const NoteRecord& note = NoteTable[k];
+    const char kind = KindOf(note);
+    const bool indexedLane = note.lane >= 0 && note.lane < IndexedLaneCount;
+    if (kind == '6') six = k;
+    if (kind == 's' || kind == 'S') segmentNote = k;
+    if (kind == '6' || kind == 's') segmentEnd = k;
+    if (kind == '-' || IsNodeLetter(kind)) nodeOrFree = shownNodeOrFree = k;
+    if (Visible(note)) shownNodeOrFree = k;
+    if (kind == '-') used = k;
+    if (kind == 'x') lowercaseX = k;
+    if (kind == '3' && indexedLane) threes[note.lane] = k;
+    FirstSixes[k] = six;
+    NextSegmentNotes[k] = segmentNote;
+    SegmentEnds[k] = segmentEnd;
+    NextNodesOrFree[k] = nodeOrFree;
+    NextShownNodesOrFree[k] = shownNodeOrFree;
+    if (kind == '2' || kind == 'X')
+      HoldEnds[k] = indexedLane ? Nearer(lowercaseX, threes[note.lane]) : ScanHoldEnd(k);
+  }
+  BuildDragTree(0, UpperMeasure, used);
+  BuildDragTree(1, LowerMeasure, used);
+}
+
+int IndexedHoldEnd(int i) {
+  const char kind = KindOf(NoteTable[i]);
+  return kind == '2' || kind == 'X' ? HoldEnds[i] : ScanHoldEnd(i);
+}
+int IndexedFirstSix(int k) { return FirstSixes[k]; }
+int IndexedNextSegmentNote(int k) { return NextSegmentNotes[k]; }
+int IndexedSegmentEnd(int k) { return SegmentEnds[k]; }
+int IndexedNextNodeOrFree(int j) { return NextNodesOrFree[j]; }
+int IndexedNextShownNodeOrFree(int j) { return NextShownNodesOrFree[j]; }
+
+// The leftmost untaken "g" of the start's half whose tick is at least the start's, taken.
+int IndexedTakeDragEnd(int i) {
+  const NoteRecord& start = NoteTable[i];
+  const int half = start.measure == UpperMeasure ? 0 : start.measure == LowerMeasure ? 1 : -1;
+  if (half < 0) return -1;  // the pass pairs only the notes of the shown pair
+  long long* tree = DragTrees[half];
+  const int width = DragTreeWidths[half];
+  int node = 1;  // with a single leaf, the root is that leaf
+  if (tree[node] < start.tick) return -1;
+  while (node < width) node = tree[2 * node] >= start.tick ? 2 * node : 2 * node + 1;
+  const int j = DragTreeNotes[half][node - width];
+  tree[node] = TakenLeaf;
+  for (node /= 2; node >= 1; node /= 2) tree[node] = std::max(tree[2 * node], tree[2 * node + 1]);
+  NoteTable[j].pairMarked = 1;
+  return j;
+}
+
+const NoteSearch IndexedSearch{IndexedHoldEnd,        IndexedFirstSix,
+                               IndexedNextSegmentNote, IndexedSegmentEnd,
+                               IndexedNextNodeOrFree,  IndexedNextShownNodeOrFree,
+                               IndexedTakeDragEnd};
+
 }  // namespace
 
 void DrawSegmentSprite(double x1, double y1, AnimationSheet sheet, double x2, double y2) {
@@ -385,6 +489,11 @@ void DrawSegmentSprite(double x1, double y1, AnimationSheet sheet, double x2, do
 }
 
 void DrawNotes() {
+  BuildNoteIndex();
+  DrawNotesWith(IndexedSearch);
+}
+
+void DrawNotesWith(const NoteSearch& search) {
   SkipNextSix = 0;
   for (NoteRecord& note : NoteTable) {
     if (KindOf(note) == '-') break;
@@ -405,11 +514,11 @@ void DrawNotes() {
         break;
       case '2':
       case 'X':
-        DrawHold(i, half, x, y, z);
+        DrawHold(i, search.holdEnd(i), half, x, y, z);
         break;
       case '4':
       case 'R':
-        DrawRepeatStart(i, half, x, y, z);
+        DrawRepeatStart(i, half, x, y, z, search);
         break;
       case '6':
         if (SkipNextSix != 0) {
@@ -422,10 +531,10 @@ void DrawNotes() {
         if (Visible(note)) DrawCell(NoteRepeatSheet, x, y);
         break;
       case '7':
-        DrawChain(i, half, x, y, z);
+        DrawChain(i, half, x, y, z, search);
         break;
       case 'G':
-        DrawDrag(i, half, x, y, z);
+        DrawDrag(i, half, x, y, z, search);
         break;
       default:
         break;  // ends, nodes and unknown kinds draw nothing of their own

@@ -75,6 +75,19 @@ const DrawCase KindCases[] = {
        DrawNotes();
      },
      {Cell(NormalCell, 252, 123, 11)}},
+    {"BeatFrameOutsideTheSheetWraps",
+     [] {
+       BeatFrame16 = 17;
+       Line(1, 1, "1----------------");
+       DrawNotes();
+     },
+     {Cell(NormalCell, 252, 123, 1)}},
+    {"OneCellLineAtItsMeasuresStart",
+     [] {
+       NoteTable[0] = NoteRecord{1, 1, "1", 1, 1, 0, 0, 0, 1, 0};
+       DrawNotes();
+     },
+     {Cell(NormalCell, 252, 123)}},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, NoteDrawTest, ::testing::ValuesIn(KindCases), CaseName);
 
@@ -209,6 +222,13 @@ const DrawCase HoldCases[] = {
        DrawNotes();
      },
      {HoldLine(302, 163, 1022), Cell(HoldCell, 252, 123)}},
+    {"NoFlashWithoutAnEnd",
+     [] {
+       Line(1, 1, "2----------------");
+       UpperLongLanes[0] = RunningLane(0);
+       DrawNotes();
+     },
+     {Cell(HoldCell, 252, 123)}},
     {"NoFlashOverAHiddenEnd",
      [] {
        Line(1, 1, "2-------3--------");
@@ -220,7 +240,8 @@ const DrawCase HoldCases[] = {
     {"NoFlashOutsideLanesOneToFour",
      [] {
        Line(1, 5, "2---------------x");
-       for (int row = 0; row < LaneRowCount; ++row) UpperLongLanes[row] = LowerLongLanes[row] = RunningLane(0);
+       for (int row = 0; row < LaneRowCount; ++row)
+         UpperLongLanes[row] = LowerLongLanes[row] = RunningLane(0);
        DrawNotes();
      },
      {HoldLine(302, 595, 1920), Cell(HoldCell, 252, 555)}},
@@ -228,7 +249,17 @@ const DrawCase HoldCases[] = {
 INSTANTIATE_TEST_SUITE_P(Holds, NoteDrawTest, ::testing::ValuesIn(HoldCases), CaseName);
 
 void RepeatWithItsBar() { Line(1, 1, "R---s-5-6--------"); }
+// Its draws, the long bar starting at left (297 uncut).
+std::vector<std::string> RepeatWithItsBarDraws(double left) {
+  return {RepeatLine(297, 166, 1007), LongBar(left, 166, 647), Cell(RepeatStartCell, 252, 123),
+          Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)};
+}
 void LowerSegment() { Line(2, 1, "4---S---s---6----"); }
+// Its draws, the long bar ending at right (1256 uncut).
+std::vector<std::string> LowerSegmentDraws(double right) {
+  return {RepeatLine(536, 664, 1626), LongBar(896, 664, right), Cell(RepeatStartCell, 1581, 621),
+          Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)};
+}
 
 // Repeat start centres: cx = X + 45, cy = Y + 43; ends and "S" notes are placed by X + 35.
 const DrawCase RepeatCases[] = {
@@ -290,8 +321,7 @@ const DrawCase RepeatCases[] = {
        RepeatWithItsBar();
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"SegmentStartBarOnlyToTheFirstOfTwoEnds",
      [] {
        Line(1, 1, "R---s---s---6----");
@@ -335,8 +365,7 @@ const DrawCase RepeatCases[] = {
        LowerSegment();
        DrawNotes();
      },
-     {RepeatLine(536, 664, 1626), LongBar(896, 664, 1256), Cell(RepeatStartCell, 1581, 621),
-      Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)}},
+     LowerSegmentDraws(1256)},
     {"SegmentBarInItsOwnHalfOnTheStartsRow",
      [] {
        Line(1, 1, "4----------------");
@@ -360,8 +389,7 @@ const DrawCase RepeatCases[] = {
        SweepX1 = 400;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(403, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(403)},
     {"NoCutWithDeleteObjectOff",
      [] {
        RepeatWithItsBar();
@@ -370,16 +398,14 @@ const DrawCase RepeatCases[] = {
        DeleteObjectOption = 0;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"NoCutWhileStopped",
      [] {
        RepeatWithItsBar();
        SweepX1 = 400;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"NoCutInTheOtherMeasure",
      [] {
        RepeatWithItsBar();
@@ -388,8 +414,7 @@ const DrawCase RepeatCases[] = {
        SelectedMeasure = 2;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"NoCutBeforeTheBar",
      [] {
        RepeatWithItsBar();
@@ -397,8 +422,7 @@ const DrawCase RepeatCases[] = {
        SweepX1 = 200;
        DrawNotes();
      },
-     {RepeatLine(297, 166, 1007), LongBar(297, 166, 647), Cell(RepeatStartCell, 252, 123),
-      Cell(RepeatCell, 792, 123), Cell(RepeatCell, 972, 123)}},
+     RepeatWithItsBarDraws(297)},
     {"LowerBarCutAtTheSweepLine",
      [] {
        LowerSegment();
@@ -407,8 +431,7 @@ const DrawCase RepeatCases[] = {
        SweepX2 = 1000;
        DrawNotes();
      },
-     {RepeatLine(536, 664, 1626), LongBar(896, 664, 1003), Cell(RepeatStartCell, 1581, 621),
-      Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)}},
+     LowerSegmentDraws(1003)},
     {"LowerBarLeftOfTheSweepLineStaysWhole",
      [] {
        LowerSegment();
@@ -417,8 +440,7 @@ const DrawCase RepeatCases[] = {
        SweepX2 = 1300;
        DrawNotes();
      },
-     {RepeatLine(536, 664, 1626), LongBar(896, 664, 1256), Cell(RepeatStartCell, 1581, 621),
-      Cell(RepeatCell, 1221, 621), Cell(RepeatCell, 501, 621)}},
+     LowerSegmentDraws(1256)},
     {"SegmentBarCutByItsOwnMeasure",
      [] {
        Line(1, 1, "4----------------");
