@@ -1,6 +1,7 @@
 // Hit flashes, the running hold, repeat-bar and drag effects with their running steps, and the
 // combo pop-up: drawn and advanced once per viewer frame.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "pattern/records.h"
@@ -48,13 +49,27 @@ void GatherTicks(const NoteRecord& s, const NoteRecord& e, int& lastDelta, int& 
   lastDelta = ClampToInt(delta);
 }
 
-// Whether one more running step is due; if so it is counted into the combo and its ticks taken.
-bool TakeRunningStep(int& accumTicks, int& stepsCounted, int stepsAllowed) {
-  if (!(accumTicks > StepInterval()) || stepsCounted > stepsAllowed) return false;
-  RaiseCombo(1);
-  accumTicks = ClampToInt(static_cast<long long>(accumTicks) - WholeStepInterval());
-  ++stepsCounted;
-  return true;
+// Counts the running steps now due, as many as taking one whole interval at a time while more
+// than a step interval has gathered would count (at most up to stepsAllowed + 1 in all), in one go,
+// so that a tiny interval or a huge gathering costs no more than one step. Returns their number.
+long long TakeRunningSteps(int& accumTicks, int& stepsCounted, int stepsAllowed) {
+  const double interval = StepInterval();
+  if (!(accumTicks > interval) || stepsCounted > stepsAllowed) return 0;
+  const long long remaining = static_cast<long long>(stepsAllowed) - stepsCounted + 1;
+  const long long whole = WholeStepInterval();
+  long long due = remaining;  // a whole interval of 0 never brings the gathering down
+  if (whole > 0) {
+    // The steps k = 0, 1, ... for which accumTicks - k * whole is still above the interval.
+    auto above = [&](long long k) { return static_cast<double>(accumTicks - k * whole) > interval; };
+    long long k = std::max(1LL, static_cast<long long>(std::ceil((accumTicks - interval) / whole)));
+    while (k > 1 && !above(k - 1)) --k;
+    while (above(k) && k < remaining) ++k;
+    due = std::min(k, remaining);
+  }
+  RaiseCombo(due);
+  accumTicks = ClampToInt(accumTicks - due * whole);
+  stepsCounted = ClampToInt(stepsCounted + due);
+  return due;
 }
 
 void RunLongLane(LongLaneState& lane, int row, int half) {
@@ -72,7 +87,8 @@ void RunLongLane(LongLaneState& lane, int row, int half) {
   }
   lane.frame = (lane.frame + 1) % SheetCellCount;
   GatherTicks(s, e, lane.lastDelta, lane.accumTicks);
-  while (TakeRunningStep(lane.accumTicks, lane.stepsCounted, lane.stepsAllowed))
+  // Every step puts the pop-up over the head note: once is the same.
+  if (TakeRunningSteps(lane.accumTicks, lane.stepsCounted, lane.stepsAllowed) > 0)
     PlaceComboPopupAtNote(lane.headIndex);
 }
 
@@ -100,8 +116,7 @@ void RunDrag(DragState& drag) {
   GatherTicks(G, g, drag.lastDelta, drag.accumTicks);
   ComboPopupX = drag.x;
   ComboPopupY = drag.y - nh;
-  while (TakeRunningStep(drag.accumTicks, drag.stepsCounted, drag.stepsAllowed)) {
-  }
+  TakeRunningSteps(drag.accumTicks, drag.stepsCounted, drag.stepsAllowed);
 }
 
 bool ValidNoteIndex(int i) { return i >= 0 && i < MaxNotes; }
@@ -148,5 +163,5 @@ void PlaceComboPopupAtNote(int index) {
   if (note.step == note.divisions) return;
   const int half = HalfOfMeasure(note.measure);
   ComboPopupX = NoteX(note, half) + NoteNormalImage.width / 2;
-  ComboPopupY = RowTop(note.lane + RowOffsetOfKind(NoteKind(note)), half) - MaxFontImage.height;
+  ComboPopupY = RowTop(note.lane, RowOffsetOfKind(NoteKind(note)), half) - MaxFontImage.height;
 }

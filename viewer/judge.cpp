@@ -61,13 +61,24 @@ void HideWhenDeleting(NoteRecord& note) {
   if (DeleteObjectOption != 0) note.visible = 0;
 }
 
+void CloseLongLane(LongLaneState& record) {
+  if (record.active == 0) return;
+  record.active = 0;
+  AddUncountedSteps(record.stepsCounted, record.stepsAllowed);
+}
+
 // End of a hold or repeat bar: closes its row's record and adds what it has not counted. Only an
 // active record adds steps: a closed or stale one (from an earlier play) holds nothing of this play.
-void JudgeLongEnd(NoteRecord& note) {
-  LongLaneState* record = LongLaneOf(note.lane, HalfWithBase(note, JudgeBase(note)));
-  if (record != nullptr && record->active != 0) {
-    record->active = 0;
-    AddUncountedSteps(record->stepsCounted, record->stepsAllowed);
+// An end reached after the pair has moved past it lies in neither half: it closes the records of
+// its row that end at it, which would otherwise run until the play stops.
+void JudgeLongEnd(int i) {
+  NoteRecord& note = NoteTable[i];
+  const int half = HalfWithBase(note, JudgeBase(note));
+  if (half != NoHalf) {
+    if (LongLaneState* record = LongLaneOf(note.lane, half)) CloseLongLane(*record);
+  } else if (note.lane >= 1 && note.lane <= LaneRowCount) {
+    for (LongLaneState* record : {&UpperLongLanes[note.lane - 1], &LowerLongLanes[note.lane - 1]})
+      if (record->endIndex == i) CloseLongLane(*record);
   }
   note.judged = 1;
   HideWhenDeleting(note);
@@ -167,7 +178,7 @@ void StartFlash(int flashKind, const NoteRecord& n, long long base, int rowOffse
   slot.frame = 0;
   slot.active = 1;
   slot.x = NoteX(n, half) + NoteNormalImage.width / 2 - sheet.cellWidth / 2;
-  slot.y = RowTop(n.lane + rowOffset, half) + NoteNormalImage.height / 2 - sheet.cellHeight / 2;
+  slot.y = RowTop(n.lane, rowOffset, half) + NoteNormalImage.height / 2 - sheet.cellHeight / 2;
   FlashSlotIndex = (FlashSlotIndex + 1) % FlashSlotCount;
 }
 
@@ -211,7 +222,7 @@ void HitNote(NoteRecord& note, int repeatStart) {
     const int half = HalfWithBase(note, base);
     if (half != NoHalf) {
       ComboPopupX = NoteX(note, half) + NoteNormalImage.width / 2;
-      ComboPopupY = RowTop(note.lane + rowOffset, half) - MaxFontImage.height;
+      ComboPopupY = RowTop(note.lane, rowOffset, half) - MaxFontImage.height;
     }
   }
   note.clapped = 1;
@@ -233,7 +244,7 @@ void JudgePassedNotes() {
     if (IsRepeatStart(kind)) trail.repeatStart = i;
     if (note.tick <= ScrollPos) {
       if (note.judged == 0) {
-        if (IsLongEnd(kind)) JudgeLongEnd(note);
+        if (IsLongEnd(kind)) JudgeLongEnd(i);
         else if (IsLongStart(kind)) JudgeLongStart(i, trail);
         else if (kind == 'G') JudgeDragStart(i, used);
         else if (kind == 'g') JudgeDragEnd(i);

@@ -13,7 +13,7 @@ constexpr double TicksPerRunningStep = 90.0;  // a sixteenth of a measure at mea
 
 double GridOffset(const NoteRecord& note) {
   if (note.divisions < 2) return 0.0;
-  return static_cast<double>(MeasureWidth) / (note.divisions - 1) * (note.step - 1);
+  return MeasureWidth / (static_cast<double>(note.divisions) - 1.0) * (static_cast<double>(note.step) - 1.0);
 }
 
 }  // namespace
@@ -22,8 +22,11 @@ double NoteX(const NoteRecord& note, int half) {
   return half == UpperHalf ? UpperLaneStartX + GridOffset(note) : LowerLaneStartX - GridOffset(note);
 }
 
-double RowTop(int row, int half) {
-  return (half == UpperHalf ? UpperRowY : LowerRowY) + (static_cast<double>(row) - 1.0) * RowPitch;
+double RowTop(int row, int half) { return RowTop(row, 0, half); }
+
+double RowTop(int lane, int rowOffset, int half) {
+  const double row = static_cast<double>(lane) + rowOffset;
+  return (half == UpperHalf ? UpperRowY : LowerRowY) + (row - 1.0) * RowPitch;
 }
 
 int RowOffsetOfKind(char kind) {

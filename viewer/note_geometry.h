@@ -14,10 +14,13 @@ inline char NoteKind(const NoteRecord& note) { return note.kind.size() == 1 ? no
 inline bool IsFreeNote(const NoteRecord& note) { return NoteKind(note) == '-'; }
 
 // Design x of the note's top-left corner in half (UpperHalf, or any other value for the lower
-// half). A line of fewer than two cells has no grid: its notes stand at the lane start.
+// half), in double arithmetic. A line of fewer than two cells has no grid: its notes stand at the
+// lane start.
 double NoteX(const NoteRecord& note, int half);
 // Design y of the top of lane row `row` (1 to 4 lie on the lanes) in half.
 double RowTop(int row, int half);
+// The same for the row a chain node's offset puts a note of `lane` in, without int overflow.
+double RowTop(int lane, int rowOffset, int half);
 // Rows a chain node stands above (negative) or below its lane: "a"/"A" -3 ... "f"/"F" +3, else 0.
 int RowOffsetOfKind(char kind);
 // The half, UpperHalf or LowerHalf, that an odd or an even measure takes (remainder with the

@@ -1,5 +1,7 @@
 // Hit effects and the combo pop-up: what each viewer frame draws (screen 960 x 720, scale 0.5,
 // letter-box 90) and how flashes, running steps and the pop-up timer advance.
+#include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,55 @@ TEST_F(HitEffectsTest, RunningStepsPlaceThePopupOverTheHead) {
   EXPECT_EQ(ComboCount, 1);
   EXPECT_DOUBLE_EQ(ComboPopupX, 657.0);
   EXPECT_DOUBLE_EQ(ComboPopupY, 180.0);
+}
+
+// The steps of a frame are counted in one go: the same as taking one whole interval at a time
+// while more than an interval has gathered, on random gatherings, scales and limits.
+TEST_F(HitEffectsTest, RunningStepsInOneGoCountAsOneAtATime) {
+  SetNotes({MakeNote("2", 1, 1, 1), MakeNote("3", 1, 1, 17)});
+  std::mt19937 random(99);
+  const double scales[] = {1.0, 1.3, 2.0, 0.7, 3.0, 45.0, 89.0, 90.0, 91.0, 500.0, 0.01};
+  for (int run = 0; run < 3000; ++run) {
+    PlayHeader.measureScale = scales[random() % 11];
+    const int accum = static_cast<int>(random() % 5000) - 100;
+    const int counted = static_cast<int>(random() % 50);
+    const int allowed = static_cast<int>(random() % 60) - 5;
+    SCOPED_TRACE(std::to_string(PlayHeader.measureScale) + " " + std::to_string(accum) + " " +
+                 std::to_string(counted) + " " + std::to_string(allowed));
+    int plainAccum = accum, plainCounted = counted, plainCombo = 0;
+    const double interval = 90.0 / PlayHeader.measureScale;
+    while (plainAccum > interval && plainCounted <= allowed) {
+      ++plainCombo;
+      plainAccum -= static_cast<int>(interval);
+      ++plainCounted;
+    }
+    SweepTo(0);
+    UpperLongLanes[0] = LongLaneState{.active = 1, .startIndex = 0, .lastDelta = 0, .accumTicks = accum,
+                                      .stepsCounted = counted, .stepsAllowed = allowed, .endIndex = 1};
+    ComboCount = 0;
+    DrawHitEffects();
+    EXPECT_EQ(ComboCount, plainCombo);
+    EXPECT_EQ(UpperLongLanes[0].accumTicks, plainAccum);
+    EXPECT_EQ(UpperLongLanes[0].stepsCounted, plainCounted);
+  }
+}
+
+// A chart of hostile numbers: huge spans, tiny step intervals, lanes and grids at the ends of int.
+// Nothing overflows (the sanitizer build checks), and a frame counts its steps at once.
+TEST_F(HitEffectsTest, HostileNumbersStayInsideInt) {
+  NoteRecord far = MakeNote("3", 1, 1, 5);
+  far.tick = INT_MAX;
+  const NoteRecord odd{.lane = INT_MAX, .measure = INT_MAX, .kind = "f", .divisions = INT_MIN, .step = INT_MIN,
+                       .tick = INT_MIN};
+  SetNotes({MakeNote("2", 1, 1, 1), far, odd, MakeNote("G", INT_MIN, 1, 1), MakeNote("g", INT_MAX, 1, 3)});
+  PlayHeader.measureScale = 1e6;
+  StartPlay();
+  PlayFrame(0);
+  PlayFrame(INT_MAX - 1);
+  PlayFrame(INT_MIN);
+  PlayFrame(INT_MAX);
+  EXPECT_EQ(UpperLongLanes[0].active, 0);
+  EXPECT_GT(ComboCount, 1000000);
 }
 
 // --- Drags ----------------------------------------------------------------------------------------

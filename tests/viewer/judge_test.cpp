@@ -489,6 +489,20 @@ TEST_F(JudgeTest, NotesInNeitherHalfCountButOpenAndMoveNothing) {
   EXPECT_EQ(DragSlots[0].active + DragSlots[1].active, 0);
 }
 
+// An end reached only after the pair has moved past it closes the records that end at it, with
+// the steps they have not counted; another record of its row keeps running.
+TEST_F(JudgeTest, EndInNeitherHalfClosesTheRecordsEndingAtIt) {
+  SetNotes({MakeNote("2", 2, 1, 1), MakeNote("3", 2, 1, 9)});
+  StartPlay();
+  JudgeAt(0);
+  ASSERT_EQ(UpperLongLanes[1].active, 1);
+  LowerLongLanes[1] = LongLaneState{.active = 1, .startIndex = 0, .endIndex = 0};
+  JudgeAt(4400);  // pair 3-4: the end lies in neither half
+  EXPECT_EQ(UpperLongLanes[1].active, 0);
+  EXPECT_EQ(LowerLongLanes[1].active, 1);
+  EXPECT_EQ(ComboCount, 1 + 8);
+}
+
 // Records left from an earlier play hold steps that no start of this play opened.
 TEST_F(JudgeTest, EndsAddTheStepsOfActiveRecordsOnly) {
   SetNotes({MakeNote("3", 1, 1, 5), MakeNote("g", 2, 1, 5)});
