@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Line256", Repeat('x', 256) + "\r\nz", {Repeat('x', 255), "x", "z"}},
         LineCase{"Line300", Repeat('x', 300) + "\n", {Repeat('x', 255), Repeat('x', 45)}},
         LineCase{"EmptyFile", "", {}}),
-    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST(TextFile, MultiByteCharacterStraddlingTheLimitMovesToNextRead) {
   TempFolder dir;
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"ShiftJis", "#t:\x82\xA0\x87\x40;\r\n#u:\x83\x65\x83\x58\x83\x67;\r\n",
                      {"#t:\xE3\x81\x82\xE2\x91\xA0;", "#u:\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88;"}},
         EncodingCase{"ShiftJisInvalidByteBecomesQuestionMark", "a\x82\xFF\x82\xA0\n", {"a??\xE3\x81\x82"}}),
-    [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST(TextFile, ShiftJisLimitCountsUtf8Bytes) {
   TempFolder dir;

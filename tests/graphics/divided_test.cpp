@@ -1,5 +1,6 @@
 // Divided images on real pixels: every cell shows exactly its own part of the sheet.
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ Uint32 PositionColor(int x, int y) {
 }
 
 struct CellCase {
-  const char* what;
+  const char* name;
   int imageWidth, imageHeight;
   int count, across, down;
   int cell;
@@ -64,12 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"digit 9", 250, 40, 10, 10, 1, 9, 25, 40, 225, 0},
         // Fewer cells than the grid holds: the last one still sits in reading order.
         CellCase{"partial grid", 64, 64, 6, 4, 2, 5, 16, 32, 16, 32}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+    test_support::CaseName());
 
 // Many cells of several sheets drawn in one frame, each from its own sheet and place.
 TEST_F(GraphicsTest, InterleavedCellsOfManySheetsStayApart) {

@@ -5,6 +5,7 @@
 
 #include "platform/sdl/graphics_internal.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string QuadrantPng(const TempFolder& folder) {
 }
 
 struct QuadrantCase {
-  const char* what;
+  const char* name;
   bool corners;  // corner draw, else stretched
   int points[8];  // stretched: x1 y1 x2 y2; corners: top-left, top-right, bottom-right, bottom-left
   Uint32 seen[4];  // colour seen at the screen's top-left, top-right, bottom-right, bottom-left
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {BR, BL, TL, TR}},
         QuadrantCase{"corners_quarter_turn", true, {220, 20, 220, 220, 20, 220, 20, 20},
                      {BL, TL, TR, BR}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test_support::CaseName());
 
 // An image whose left half is red at alpha 128 and whose right half is green at alpha 0,
 // drawn over blue.
@@ -133,6 +134,7 @@ TEST_F(TransparencyFlag, OffUnderBlendAlphaIgnoresTheImageAlpha) {
 }
 
 struct BlendCase {
+  const char* name;
   int mode;
   int alpha;
   Uint32 imageAlpha;
@@ -168,17 +170,18 @@ TEST_P(BlendAlphaDraws, StretchedCornersAndBoxesMixByAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alphas, BlendAlphaDraws,
-                         ::testing::Values(BlendCase{BlendNone, 255, 255},
-                                           BlendCase{BlendNone, 10, 255},  // alpha ignored
-                                           BlendCase{BlendAlpha, 255, 255},
-                                           BlendCase{BlendAlpha, 128, 255},
-                                           BlendCase{BlendAlpha, 64, 255},
-                                           BlendCase{BlendAlpha, 0, 255},
-                                           BlendCase{BlendAlpha, 300, 255},  // held at 255
-                                           BlendCase{BlendAlpha, -5, 255},   // held at 0
-                                           BlendCase{BlendAlpha, 128, 128},
-                                           BlendCase{BlendNone, 255, 128},
-                                           BlendCase{7, 64, 255}));  // unknown mode: none
+                         ::testing::Values(BlendCase{"NoBlend", BlendNone, 255, 255},
+                                           BlendCase{"NoBlendIgnoresAlpha", BlendNone, 10, 255},
+                                           BlendCase{"FullAlpha", BlendAlpha, 255, 255},
+                                           BlendCase{"HalfAlpha", BlendAlpha, 128, 255},
+                                           BlendCase{"QuarterAlpha", BlendAlpha, 64, 255},
+                                           BlendCase{"ZeroAlpha", BlendAlpha, 0, 255},
+                                           BlendCase{"AlphaAboveHeldAt255", BlendAlpha, 300, 255},
+                                           BlendCase{"AlphaBelowHeldAt0", BlendAlpha, -5, 255},
+                                           BlendCase{"HalfAlphaOnHalfClearImage", BlendAlpha, 128, 128},
+                                           BlendCase{"NoBlendOnHalfClearImage", BlendNone, 255, 128},
+                                           BlendCase{"UnknownModeIsNone", 7, 64, 255}),
+                         test_support::CaseName());
 
 // A vertical line a quarter across the image and a horizontal line half-way down, mapped onto
 // a trapezoid: both stay straight lines between the matching points of opposite edges.

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(GraphicsTest, ScreenshotIsAQuality80JpegWith2x1Sampling) {
 }
 
 struct AreaCase {
-  const char* what;
+  const char* name;
   int x1, y1, x2, y2;
   int width, height;
   Uint32 firstPixel;  // colour at the saved picture's top-left
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AreaCase{"past_the_edges", -50, -50, 1000, 30, 256, 30, 0xFF0000},
                       AreaCase{"one_pixel", 200, 200, 201, 201, 1, 1, 0x0000FF},
                       AreaCase{"odd_width", 129, 0, 136, 9, 7, 9, 0x0000FF}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test_support::CaseName());
 
 TEST_F(GraphicsTest, ScreenshotOfTheFrontBufferShowsThePresentedFrame) {
   DrawFilledBox(0, 0, 256, 256, 0x00FF00);

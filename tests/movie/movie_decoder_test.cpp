@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/movie/movie_fixtures.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST_P(DecoderByFormat, SeeksAgainAfterDecodingToTheEnd) {
   EXPECT_EQ(Barcode(frame), 14);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DecoderByFormat, testing::Values("ogv", "mp4", "mp4IndexFirst"));
+INSTANTIATE_TEST_SUITE_P(Formats, DecoderByFormat, testing::Values("ogv", "mp4", "mp4IndexFirst"),
+                         test_support::CaseName());
 
 TEST(MovieDecoderOpen, RefusesFilesWithoutAPlayableVideoTrack) {
   const MovieFixtures& f = Fixtures();

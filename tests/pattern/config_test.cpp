@@ -1,5 +1,6 @@
 // The configuration file "./config.ini".
 #include "pattern_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST_F(ConfigTest, ReadsEveryKey) {
 }
 
 struct ConfigLineCase {
+  const char* name;
   std::string text;
   double resolution;
   unsigned char windowed;
@@ -60,20 +62,21 @@ TEST_P(ConfigLineTest, ConvertsOrIgnoresTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ConfigLineTest, ::testing::Values(
-    ConfigLineCase{"windowed=true\r\n", 360.0, 0},
-    ConfigLineCase{"windowed=2\r\n", 360.0, 1},
-    ConfigLineCase{"windowed=-1\r\n", 360.0, 1},
-    ConfigLineCase{"windowed=0\r\nwindowed=1\r\n", 360.0, 1},   // the last line wins
-    ConfigLineCase{"resolution=7=2\r\n", 7.0, 1},                // the value is "7=2"
-    ConfigLineCase{"resolution = 720\r\n", 360.0, 1},            // the key "resolution " matches nothing
-    ConfigLineCase{"resolution=720   \r\n", 720.0, 1},
-    ConfigLineCase{"Resolution=720\r\n", 360.0, 1},
-    ConfigLineCase{"resolution=\r\n", 0.0, 1},
-    ConfigLineCase{"#resolution=720\r\n", 360.0, 1},
-    ConfigLineCase{"resolution 720\r\n\r\n=5\r\n", 360.0, 1},
-    ConfigLineCase{"resolution=1e999\r\n", 1.7976931348623157e308, 1},
-    ConfigLineCase{"resolution=1080\nwindowed=0\n", 1080.0, 0},   // bare line feeds end lines too
-    ConfigLineCase{"resolution=1080\rwindowed=0\r", 1080.0, 1}));  // a lone CR stays in the line
+    ConfigLineCase{"TextFlagIsOff", "windowed=true\r\n", 360.0, 0},
+    ConfigLineCase{"AnyNonZeroFlagIsOn", "windowed=2\r\n", 360.0, 1},
+    ConfigLineCase{"NegativeFlagIsOn", "windowed=-1\r\n", 360.0, 1},
+    ConfigLineCase{"LastLineWins", "windowed=0\r\nwindowed=1\r\n", 360.0, 1},
+    ConfigLineCase{"ValueAfterTheFirstEquals", "resolution=7=2\r\n", 7.0, 1},  // the value is "7=2"
+    ConfigLineCase{"SpacedKeyMatchesNothing", "resolution = 720\r\n", 360.0, 1},
+    ConfigLineCase{"TrailingSpaces", "resolution=720   \r\n", 720.0, 1},
+    ConfigLineCase{"KeysAreCaseSensitive", "Resolution=720\r\n", 360.0, 1},
+    ConfigLineCase{"EmptyValueReadsAsZero", "resolution=\r\n", 0.0, 1},
+    ConfigLineCase{"HashIsPartOfTheKey", "#resolution=720\r\n", 360.0, 1},
+    ConfigLineCase{"LinesWithoutKeyOrEquals", "resolution 720\r\n\r\n=5\r\n", 360.0, 1},
+    ConfigLineCase{"OverflowSaturates", "resolution=1e999\r\n", 1.7976931348623157e308, 1},
+    ConfigLineCase{"BareLineFeedsEndLines", "resolution=1080\nwindowed=0\n", 1080.0, 0},
+    ConfigLineCase{"LoneCarriageReturnStaysInTheLine", "resolution=1080\rwindowed=0\r", 1080.0, 1}),
+    test_support::CaseName());
 
 TEST_F(ConfigTest, EveryReadStartsFromTheDefaults) {
   WriteConfig("loadpreviewatonce=1\r\n");

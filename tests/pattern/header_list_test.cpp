@@ -1,5 +1,6 @@
 // The header-only read, the pattern list, the header cache and the ownership of preview pictures.
 #include "pattern_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, PreviewSettingTest, ::testing::Values(
     PreviewCase{"no background line, no picture", {"#title:x;"}, 1, 0, nullptr, ""},
     PreviewCase{"at once keeps the path", {"#background:bg.png;"}, 1, 1, nullptr, "./patterns/bg.png"},
     PreviewCase{"graphics off ignores the line", {"#background:bg.png;"}, 0, 0, nullptr, ""},
-    PreviewCase{"graphics off keeps no path either", {"#background:bg.png;"}, 0, 1, nullptr, ""}));
+    PreviewCase{"graphics off keeps no path either", {"#background:bg.png;"}, 0, 1, nullptr, ""}),
+    test_support::CaseName());
 
 TEST_F(HeaderReadTest, ForgetsABorrowedPreviewWithoutReleasingIt) {
   const int cached = LoadGraph("patterns/bg.png");

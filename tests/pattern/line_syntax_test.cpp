@@ -3,10 +3,12 @@
 #include <climits>
 
 #include "pattern_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
 struct SplitCase {
+  const char* name;
   std::string line;
   std::string key;
   std::string value;
@@ -21,21 +23,24 @@ TEST_P(SplitPatternLineTest, SplitsKeyAndValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SplitPatternLineTest, ::testing::Values(
-    SplitCase{"#title:Some Song;x", "title", "Some Song"},
-    SplitCase{"title:Some Song;x", "itle", "Some Song"},  // the first character is never the key's
-    SplitCase{"# title:x;", " title", "x"},
-    SplitCase{"#title:a:b;", "title", "a:b"},
-    SplitCase{"#title:abc", "title", "abc"},
-    SplitCase{"#title:;", "title", ""},
-    SplitCase{"#title:", "title", ""},
-    SplitCase{"#bpm", "bpm", "#bpm"},          // no ":": the key is the rest, the value the line
-    SplitCase{"#bpm;5", "bpm;5", "#bpm"},
-    SplitCase{":title:x;", "title:x;", "title:x"},  // ":" first: key is everything after it
-    SplitCase{"#a;b:c", "a;b", "c"},           // ";" before ":": the value runs to the end
-    SplitCase{"#", "", "#"},
-    SplitCase{"#:", "", ""}));
+    SplitCase{"Plain", "#title:Some Song;x", "title", "Some Song"},
+    SplitCase{"FirstCharacterIsNotPartOfTheKey", "title:Some Song;x", "itle", "Some Song"},
+    SplitCase{"SpaceStaysInTheKey", "# title:x;", " title", "x"},
+    SplitCase{"ValueKeepsLaterColons", "#title:a:b;", "title", "a:b"},
+    SplitCase{"NoSemicolonValueRunsToTheEnd", "#title:abc", "title", "abc"},
+    SplitCase{"EmptyValue", "#title:;", "title", ""},
+    SplitCase{"NothingAfterTheColon", "#title:", "title", ""},
+    // No ":": the key is the rest, the value the line.
+    SplitCase{"NoColon", "#bpm", "bpm", "#bpm"},
+    SplitCase{"NoColonWithSemicolon", "#bpm;5", "bpm;5", "#bpm"},
+    SplitCase{"ColonFirstKeyIsAllAfterIt", ":title:x;", "title:x;", "title:x"},
+    SplitCase{"SemicolonBeforeColonValueRunsToTheEnd", "#a;b:c", "a;b", "c"},
+    SplitCase{"HashOnly", "#", "", "#"},
+    SplitCase{"HashAndColonOnly", "#:", "", ""}),
+    test_support::CaseName());
 
 struct IntCase {
+  const char* name;
   std::string text;
   int value;
 };
@@ -45,11 +50,16 @@ class TextToIntTest : public ::testing::TestWithParam<IntCase> {};
 TEST_P(TextToIntTest, Converts) { EXPECT_EQ(TextToInt(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextToIntTest, ::testing::Values(
-    IntCase{"12abc", 12}, IntCase{"abc", 0}, IntCase{"", 0}, IntCase{"  -7", -7}, IntCase{"+3", 3},
-    IntCase{"- 3", 0}, IntCase{"1.9", 1}, IntCase{"\t42 ", 42}, IntCase{"99999999999999999999", INT_MAX},
-    IntCase{"-99999999999999999999", INT_MIN}, IntCase{"2147483647", INT_MAX}, IntCase{"-2147483648", INT_MIN}));
+    IntCase{"StopsAtLetters", "12abc", 12}, IntCase{"NoDigits", "abc", 0}, IntCase{"Empty", "", 0},
+    IntCase{"LeadingSpacesAndMinus", "  -7", -7}, IntCase{"PlusSign", "+3", 3},
+    IntCase{"SpaceAfterSign", "- 3", 0}, IntCase{"StopsAtThePoint", "1.9", 1},
+    IntCase{"TabAndTrailingSpace", "\t42 ", 42}, IntCase{"HugeSaturates", "99999999999999999999", INT_MAX},
+    IntCase{"HugeNegativeSaturates", "-99999999999999999999", INT_MIN},
+    IntCase{"Largest", "2147483647", INT_MAX}, IntCase{"Smallest", "-2147483648", INT_MIN}),
+    test_support::CaseName());
 
 struct DoubleCase {
+  const char* name;
   std::string text;
   double value;
 };
@@ -59,12 +69,19 @@ class TextToDoubleTest : public ::testing::TestWithParam<DoubleCase> {};
 TEST_P(TextToDoubleTest, Converts) { EXPECT_DOUBLE_EQ(TextToDouble(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextToDoubleTest, ::testing::Values(
-    DoubleCase{"-0.25", -0.25}, DoubleCase{"abc", 0.0}, DoubleCase{"", 0.0}, DoubleCase{" 150", 150.0},
-    DoubleCase{"+2.5x", 2.5}, DoubleCase{"5.", 5.0}, DoubleCase{".5", 0.5}, DoubleCase{".", 0.0},
-    DoubleCase{"1e3", 1000.0}, DoubleCase{"1e", 1.0}, DoubleCase{"1e+", 1.0}, DoubleCase{"2E-1", 0.2},
-    DoubleCase{"7=2", 7.0}, DoubleCase{"inf", 0.0}, DoubleCase{"nan", 0.0}, DoubleCase{"0x10", 0.0},
-    DoubleCase{"1e999", DBL_MAX}, DoubleCase{"-1e999", -DBL_MAX}, DoubleCase{"1e-999", 0.0},
-    DoubleCase{"0.0000e99999", 0.0}, DoubleCase{"180:0001", 180.0}));
+    DoubleCase{"NegativeFraction", "-0.25", -0.25}, DoubleCase{"NoDigits", "abc", 0.0},
+    DoubleCase{"Empty", "", 0.0}, DoubleCase{"LeadingSpace", " 150", 150.0},
+    DoubleCase{"PlusSignStopsAtLetters", "+2.5x", 2.5}, DoubleCase{"TrailingPoint", "5.", 5.0},
+    DoubleCase{"LeadingPoint", ".5", 0.5}, DoubleCase{"PointOnly", ".", 0.0},
+    DoubleCase{"Exponent", "1e3", 1000.0}, DoubleCase{"ExponentWithoutDigits", "1e", 1.0},
+    DoubleCase{"ExponentSignWithoutDigits", "1e+", 1.0}, DoubleCase{"CapitalNegativeExponent", "2E-1", 0.2},
+    DoubleCase{"StopsAtEquals", "7=2", 7.0}, DoubleCase{"InfinityIsNoNumber", "inf", 0.0},
+    DoubleCase{"NanIsNoNumber", "nan", 0.0}, DoubleCase{"HexStopsAtX", "0x10", 0.0},
+    DoubleCase{"OverflowSaturates", "1e999", DBL_MAX},
+    DoubleCase{"NegativeOverflowSaturates", "-1e999", -DBL_MAX},
+    DoubleCase{"UnderflowIsZero", "1e-999", 0.0}, DoubleCase{"ZeroWithHugeExponent", "0.0000e99999", 0.0},
+    DoubleCase{"StopsAtColon", "180:0001", 180.0}),
+    test_support::CaseName());
 
 // Lines read from a file through the full load.
 using PatternLineReadTest = PatternFolderTest;

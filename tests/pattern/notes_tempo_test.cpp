@@ -1,5 +1,6 @@
 // Note lines, tempo lines and the rule of BpmTable's record 0.
 #include "pattern_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ struct ExpectedNote {
 };
 
 struct NoteLineCase {
+  const char* name;
   std::string value;
   std::vector<ExpectedNote> notes;
 };
@@ -38,21 +40,23 @@ TEST_P(NoteLineTest, StoresTheNotesOfTheGrid) {
 
 INSTANTIATE_TEST_SUITE_P(Grids, NoteLineTest, ::testing::Values(
     // 8 cells: 1440 / 7 = 205 per step, so step 5 lies on 820 (not 822) and step 8 on 1435.
-    NoteLineCase{"001:1:1---1---", {{'1', 1, 1, 8, 1, 0}, {'1', 1, 1, 8, 5, 820}}},
-    NoteLineCase{"001:2:0000000X", {{'X', 2, 1, 8, 8, 1435}}},
+    NoteLineCase{"EightCellsRoundStepsDown", "001:1:1---1---", {{'1', 1, 1, 8, 1, 0}, {'1', 1, 1, 8, 5, 820}}},
+    NoteLineCase{"EightCellsLastCell", "001:2:0000000X", {{'X', 2, 1, 8, 8, 1435}}},
     // 17 cells: 90 per step; the last cell is the next measure's first tick.
-    NoteLineCase{"002:3:----------------1", {{'1', 3, 2, 17, 17, 2880}}},
-    NoteLineCase{"003:4:2000000030000000G", {{'2', 4, 3, 17, 1, 2880}, {'3', 4, 3, 17, 9, 3600}, {'G', 4, 3, 17, 17, 4320}}},
+    NoteLineCase{"SeventeenCellsLastCellIsNextMeasure", "002:3:----------------1", {{'1', 3, 2, 17, 17, 2880}}},
+    NoteLineCase{"SeventeenCellsThreeNotes", "003:4:2000000030000000G",
+                 {{'2', 4, 3, 17, 1, 2880}, {'3', 4, 3, 17, 9, 3600}, {'G', 4, 3, 17, 17, 4320}}},
     // 16 cells: 96 per step.
-    NoteLineCase{"001:1:0100000000000000", {{'1', 1, 1, 16, 2, 96}}},
+    NoteLineCase{"SixteenCells", "001:1:0100000000000000", {{'1', 1, 1, 16, 2, 96}}},
     // Any other character is a note; measure and lane convert like integers.
-    NoteLineCase{"1x2:9:?0", {{'?', 9, 1, 2, 1, 0}}},
-    NoteLineCase{"010:a:0Z", {{'Z', 0, 10, 2, 2, 14400}}},
-    NoteLineCase{"001:1:", {}},
-    NoteLineCase{"001:1", {}},
-    NoteLineCase{"001:1:0000----", {}},
+    NoteLineCase{"MeasureStopsAtLetters", "1x2:9:?0", {{'?', 9, 1, 2, 1, 0}}},
+    NoteLineCase{"LetterLaneIsZero", "010:a:0Z", {{'Z', 0, 10, 2, 2, 14400}}},
+    NoteLineCase{"EmptyGrid", "001:1:", {}},
+    NoteLineCase{"NoGrid", "001:1", {}},
+    NoteLineCase{"GridWithoutNotes", "001:1:0000----", {}},
     // A single-cell grid has no spacing and stores nothing.
-    NoteLineCase{"001:1:1", {}}));
+    NoteLineCase{"SingleCellGrid", "001:1:1", {}}),
+    test_support::CaseName());
 
 TEST_F(PatternFolderTest, NoteLinesAppendInFileOrderAndStopAtAFullTable) {
   ResetPatternData();
@@ -102,6 +106,7 @@ TEST_F(PatternFolderTest, NoteCursorFillsTheSameRecordsAsTheSearchFromTheStart) 
 }
 
 struct TempoLineCase {
+  const char* name;
   std::string value;
   double bpm;
   double measure;
@@ -123,14 +128,15 @@ TEST_P(TempoLineTest, AppendsOneTempoChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TempoLineTest, ::testing::Values(
-    TempoLineCase{"2:180:0001", 180.0, 2.0, 5.0, 4.0},
-    TempoLineCase{"2:150", 150.0, 2.0, 6.0, 3.0},  // no grid: the whole value is searched
-    TempoLineCase{"3:90:01000000", 90.0, 3.0, 9.0, 2.0},
-    TempoLineCase{":5:7:1", 7.0, 0.0, 2.0, 1.0},   // a ":" at position 0 is passed over
+    TempoLineCase{"GridPlacesTheChange", "2:180:0001", 180.0, 2.0, 5.0, 4.0},
+    TempoLineCase{"NoGridSearchesTheWholeValue", "2:150", 150.0, 2.0, 6.0, 3.0},
+    TempoLineCase{"LongGrid", "3:90:01000000", 90.0, 3.0, 9.0, 2.0},
+    TempoLineCase{"LeadingColonPassedOver", ":5:7:1", 7.0, 0.0, 2.0, 1.0},
     // A grid without "1" places the change at the start of its measure.
-    TempoLineCase{"4:200:0000", 200.0, 4.0, 2.0, 1.0},
-    TempoLineCase{"4:200:", 200.0, 4.0, 2.0, 1.0},
-    TempoLineCase{"7", 0.0, 7.0, 2.0, 1.0}));       // no tempo field: the tempo reads 0.0
+    TempoLineCase{"GridWithoutOne", "4:200:0000", 200.0, 4.0, 2.0, 1.0},
+    TempoLineCase{"EmptyGrid", "4:200:", 200.0, 4.0, 2.0, 1.0},
+    TempoLineCase{"NoTempoFieldReadsZero", "7", 0.0, 7.0, 2.0, 1.0}),
+    test_support::CaseName());
 
 TEST_F(PatternFolderTest, BpmKeyAlwaysWritesRecordZero) {
   WritePattern("a.ckl", {"#b:2:100:1;", "#bpm:150;", "#b:3:90:1;", "#bpm:160;"});

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pattern_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ std::string Line(int measure, int lane, int cells, std::initializer_list<std::pa
 }
 
 struct ScoreCase {
+  const char* name;
   int combo;
   int score;
 };
@@ -42,10 +44,14 @@ TEST_P(TheoreticalScoreTest, FollowsTheTiers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, TheoreticalScoreTest, ::testing::Values(
-    ScoreCase{0, 0}, ScoreCase{1, 334}, ScoreCase{49, 16366}, ScoreCase{50, 16700}, ScoreCase{51, 17049},
-    ScoreCase{100, 34150}, ScoreCase{101, 34514}, ScoreCase{200, 70550}, ScoreCase{201, 70932},
-    ScoreCase{300, 108750}, ScoreCase{301, 109135}, ScoreCase{400, 147250}, ScoreCase{401, 147638},
-    ScoreCase{2000, 768050}));
+    ScoreCase{"NoNotes", 0, 0}, ScoreCase{"OneNote", 1, 334}, ScoreCase{"LastBeforeTier50", 49, 16366},
+    ScoreCase{"Tier50Start", 50, 16700}, ScoreCase{"Tier50Step", 51, 17049},
+    ScoreCase{"Tier100Start", 100, 34150}, ScoreCase{"Tier100Step", 101, 34514},
+    ScoreCase{"Tier200Start", 200, 70550}, ScoreCase{"Tier200Step", 201, 70932},
+    ScoreCase{"Tier300Start", 300, 108750}, ScoreCase{"Tier300Step", 301, 109135},
+    ScoreCase{"Tier400Start", 400, 147250}, ScoreCase{"Tier400Step", 401, 147638},
+    ScoreCase{"FarIntoTier400", 2000, 768050}),
+    test_support::CaseName());
 
 struct ComboCase {
   const char* name;
@@ -83,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Charts, TotalComboTest, ::testing::Values(
     ComboCase{"hold end in another lane and measure", {Line(1, 1, 17, {{9, '2'}}), Line(2, 3, 17, {{17, '3'}})}, 1.0, 9},
     ComboCase{"two starts share one end", {Line(1, 1, 17, {{1, '2'}, {2, '2'}, {9, '3'}})}, 1.0, 17},
     ComboCase{"starts without ends", {"001:1:2RSGX"}, 1.0, 0},
-    ComboCase{"end before start counts negative", {Line(1, 1, 17, {{3, '2'}}), Line(2, 1, 17, {{1, '3'}})}, 1.0, -1}));
+    ComboCase{"end before start counts negative", {Line(1, 1, 17, {{3, '2'}}), Line(2, 1, 17, {{1, '3'}})}, 1.0, -1}),
+    test_support::CaseName());
 
 TEST_F(PatternFolderTest, NegativeComboScoresNegative) {
   LoadNoteLines({Line(1, 1, 17, {{3, '2'}}), Line(2, 1, 17, {{1, '3'}})});
@@ -151,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Charts, TempoTimesTest, ::testing::Values(
               {0, 8000, 8000}, {0, 5760, 5760}},
     // A measureScale of 0 or below scrolls as 1.0.
     TempoCase{"zero measureScale", ThreeTempos, 0.0, {0, 8000, 12500}, {0, 5760, 12240}},
-    TempoCase{"negative measureScale", ThreeTempos, -2.0, {0, 8000, 12500}, {0, 5760, 12240}}));
+    TempoCase{"negative measureScale", ThreeTempos, -2.0, {0, 8000, 12500}, {0, 5760, 12240}}),
+    test_support::CaseName());
 
 TEST_F(PatternFolderTest, TempoWalkStopsAtTheFreeMarker) {
   ResetPatternData();

@@ -6,6 +6,7 @@
 
 #include "platform/sdl/sound_decoder.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -121,6 +122,6 @@ TEST_P(DecoderTest, LengthContentAndSeek) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecoderTest, ::testing::ValuesIn(DecoderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/sound/audio_test_base.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -185,6 +186,6 @@ TEST_P(BadFileTest, GivesMinusOneOrPlaysHarmlessly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(BadFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 }  // namespace

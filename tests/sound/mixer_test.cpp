@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/sound/audio_test_base.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ TEST_F(MixerTest, PlayFromTopGivesTheSoundFadedIn) {
 }
 
 struct OverlapCase {
+  const char* name;
   int buffers;    // as passed to LoadSound
   int effective;  // plays that may sound at once
 };
@@ -68,8 +70,10 @@ TEST_P(OverlapTest, FurtherPlaysReplaceTheOldest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, OverlapTest,
-                         ::testing::Values(OverlapCase{1, 1}, OverlapCase{3, 3}, OverlapCase{8, 8},
-                                           OverlapCase{0, 1}, OverlapCase{100, MaxPlayBuffers}));
+                         ::testing::Values(OverlapCase{"OneBuffer", 1, 1}, OverlapCase{"ThreeBuffers", 3, 3},
+                                           OverlapCase{"EightBuffers", 8, 8}, OverlapCase{"ZeroGivesOne", 0, 1},
+                                           OverlapCase{"CappedAtTheMost", 100, MaxPlayBuffers}),
+                         test_support::CaseName());
 
 TEST_F(MixerTest, StartStopAndReplacementNeverClick) {
   const std::vector<float> level(2 * 30000, 0.5f);
@@ -153,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"Unset", -2, 0, 0}, PositionCase{"LastFrame", 19999, 0, 19999},
                       PositionCase{"PastTheEnd", 20000, 0, -1}, PositionCase{"FarPastTheEnd", 1LL << 40, 0, -1},
                       PositionCase{"NegativeIsTheTop", -5, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(MixerTest, CurrentPositionFollowsStopsEndsAndSets) {
   const int length = 20000;

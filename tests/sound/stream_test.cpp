@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/sound/audio_test_base.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_P(StreamTest, PlayNearTheEndEndsWithTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, StreamTest, ::testing::ValuesIn(StreamCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 // One buffer of a sound resampled from memory: plays from the top read the resampled copy, plays
 // from a frame go through the worker, and each replaces the other cleanly.
