@@ -495,9 +495,12 @@ int main(int argc, char** argv) {
   TTF_Font* bold = OpenMatchedFont("Noto Sans CJK JP:weight=bold", 50);
   if (!bold) return 1;
   Save(ComboText(bold, "COMBO", 200, 64), "max_font.png");
-  Canvas digits(10 * 44, 64);
+  // Cells just wider than a digit with its glow, so a combo reads as one number.
+  constexpr int DigitCellWidth = 36;
+  Canvas digits(10 * DigitCellWidth, 64);
   for (int d = 0; d < 10; ++d) {
-    Composite(digits, ComboText(bold, std::string(1, static_cast<char>('0' + d)), 44, 64), d * 44, 0);
+    Composite(digits, ComboText(bold, std::string(1, static_cast<char>('0' + d)), DigitCellWidth, 64),
+              d * DigitCellWidth, 0);
   }
   Save(digits, "max_number.png");
   TTF_CloseFont(bold);
