@@ -4,4 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 bash tools/build.sh
-exec build/app/corvana-lisk
+# Started from its own folder, so its config.ini and title picture are the ones read before the
+# program makes that folder its working directory.
+cd build/app
+exec ./corvana-lisk
