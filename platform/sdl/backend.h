@@ -21,6 +21,9 @@ const ScreenSettings& CurrentScreenSettings();
 // Graphics module (graphics_sdl.cpp): window, renderer, back and front buffers.
 // StartGraphics returns 0, or -1 after writing the reason to stderr.
 int StartGraphics(const ScreenSettings& settings);
+// From now on a lost X display ends the process with exit code 1 and a line on stderr and in the
+// log, before any static destructor runs. Does nothing to other video drivers.
+void WatchDisplayConnection();
 void StopGraphics();
 SDL_Window* MainWindow();
 SDL_Renderer* MainRenderer();

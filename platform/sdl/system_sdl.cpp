@@ -67,6 +67,7 @@ int InitializePlatform() {
     return -1;
   }
   StartAudio();
+  WatchDisplayConnection();
   QuitRequested = false;
   WindowActive = true;
   Initialized = true;
