@@ -105,6 +105,11 @@ void WorkerLoop() {
   }
 }
 
+void WorkerMain() {
+  WorkerLoop();
+  SDL_TLSCleanup();  // the error text a failed decode left; SDL frees it only for its own threads
+}
+
 // Hands out one listing of path's picture; false when path has no listing left.
 bool TakePrefetchedPicture(const std::string& path, PictureClaim* claim) {
   if (Jobs.empty()) return false;
@@ -181,7 +186,7 @@ void PrefetchGraphs(const std::vector<std::string>& paths) {
                                           Jobs.size());
   for (size_t i = 0; i < workers; ++i) {
     try {
-      Workers.emplace_back(WorkerLoop);
+      Workers.emplace_back(WorkerMain);
     } catch (const std::system_error&) {
       break;  // fewer workers; the loads decode what none has started
     }
