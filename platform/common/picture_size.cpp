@@ -148,14 +148,17 @@ bool ReadPictureHeaderSize(const std::string& path, std::int64_t* width, std::in
   const size_t got = std::fread(head, 1, sizeof head, file.get());
   static const unsigned char PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (got >= 24 && std::memcmp(head, PngSignature, 8) == 0) return PngSize(head, width, height);
-  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return JpegSize(file.get(), width, height);
+  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
+    return JpegSize(file.get(), width, height);
   if (got >= 26 && head[0] == 'B' && head[1] == 'M') return BmpSize(head, width, height);
   if (got >= 13 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
     return GifSize(file.get(), head, width, height);
-  if (got >= 12 && std::memcmp(head, "qoif", 4) == 0) return Found(Big(head + 4, 4), Big(head + 8, 4), width, height);
+  if (got >= 12 && std::memcmp(head, "qoif", 4) == 0)
+    return Found(Big(head + 4, 4), Big(head + 8, 4), width, height);
   if (got >= 8 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0))
     return TiffSize(file.get(), head, width, height);
-  if (got >= 18 && HasTgaExtension(path)) return Found(Little(head + 12, 2), Little(head + 14, 2), width, height);
+  if (got >= 18 && HasTgaExtension(path))
+    return Found(Little(head + 12, 2), Little(head + 14, 2), width, height);
   return false;
 }
 

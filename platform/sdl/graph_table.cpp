@@ -113,11 +113,19 @@ int CreateSharedTexture(const std::string& path) {
     return *claim.batchTexture;
   }
   if (!picture.surface) return -1;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, picture.surface);
   const int width = picture.surface->w;
   const int height = picture.surface->h;
+  // The pixels are in ARGB8888 order whatever format the surface names.
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+  const SDL_Surface* pixels = picture.surface;
+  if (texture && SDL_UpdateTexture(texture, nullptr, pixels->pixels, pixels->pitch) != 0) {
+    SDL_DestroyTexture(texture);
+    texture = nullptr;
+  }
   SDL_FreeSurface(picture.surface);
   if (!texture) return -1;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   int slot = FreeTextureCount > 0 ? FreeTextureSlots[--FreeTextureCount] : UnusedTextureStart++;
   SharedTexture& shared = Textures[slot];
   shared.texture = texture;

@@ -1,8 +1,9 @@
 // Picture decoding and the prefetch cache: PrefetchGraphs lists the files that the next loads will
 // read; a small pool of worker threads decodes them in list order into ARGB8888 surfaces, and each
 // load of a listed path takes one listing's surface. Textures are made by the caller on the
-// drawing thread, one per file and batch: later loads of the file in the batch share it. Decoded pictures waiting to be taken are held to a byte budget, and whatever no
-// load took is freed by ReleasePrefetchedGraphs.
+// drawing thread, one per file and batch: later loads of the file in the batch share it. Decoded
+// pictures waiting to be taken are held to a byte budget, and whatever no load took is freed by
+// ReleasePrefetchedGraphs.
 #include "platform/sdl/picture_load.h"
 
 #include <SDL_image.h>
@@ -63,6 +64,18 @@ bool IsOpaque(const SDL_Surface* surface) {
       if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
   }
   return true;
+}
+
+// 32-bit pixels from ABGR8888 to ARGB8888 order; the surface's format still names ABGR8888.
+void SwapRedAndBlue(SDL_Surface* surface) {
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<size_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      const Uint32 p = row[x];
+      row[x] = (p & 0xFF00FF00u) | (p & 0x000000FFu) << 16 | (p & 0x00FF0000u) >> 16;
+    }
+  }
 }
 
 std::int64_t SurfaceBytes(const SDL_Surface* surface) {
@@ -151,9 +164,16 @@ DecodedPicture DecodePictureFile(const std::string& path, int maxWidth, int maxH
     SDL_FreeSurface(loaded);
     return picture;
   }
-  // ARGB8888 turns a colour key or a palette's transparency into alpha.
-  picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
+  if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_HasColorKey(loaded) &&
+      !SDL_HasSurfaceRLE(loaded)) {
+    // What PNG files with alpha decode to: red and blue swapped in place, no second picture.
+    SwapRedAndBlue(loaded);
+    picture.surface = loaded;
+  } else {
+    // ARGB8888 turns a colour key or a palette's transparency into alpha.
+    picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+  }
   if (picture.surface) picture.opaque = IsOpaque(picture.surface) ? 1 : 0;
   return picture;
 }

@@ -7,14 +7,17 @@
 
 // A decoded picture; the receiver owns the surface (free it with SDL_FreeSurface).
 struct DecodedPicture {
-  SDL_Surface* surface = nullptr;  // ARGB8888; nullptr when the file was not loaded
+  // 32-bit pixels in ARGB8888 order (the surface's own format may say otherwise: see
+  // DecodePictureFile); nullptr when the file was not loaded.
+  SDL_Surface* surface = nullptr;
   int opaque = 0;                  // every pixel has alpha 255
   std::string refusal;             // why a picture was refused for its size; empty otherwise
 };
 
-// Decodes an image file into ARGB8888. A picture whose header declares a size that
-// PictureSizeRefusal refuses is not decoded (formats without a header reader are checked once
-// decoded). Safe on any thread.
+// Decodes an image file into ARGB8888 pixels: converted into a new surface, or, for the ABGR8888
+// that PNG files with alpha decode to, reordered in place in the decoded one. A picture whose
+// header declares a size that PictureSizeRefusal refuses is not decoded (formats without a header
+// reader are checked once decoded). Safe on any thread.
 DecodedPicture DecodePictureFile(const std::string& path, int maxWidth, int maxHeight);
 // What a load gets: the picture, and for a prefetched file the cell in which the graph table keeps
 // the texture it made of that file in this batch (-1 until then; nullptr when not prefetched).
