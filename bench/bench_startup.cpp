@@ -1,12 +1,17 @@
 // Time from the program's start to its first presented frame, real backend: with the demo folder
-// of build/app, and with 199 small charts in the direct and in the cached select mode.
+// of build/app, and with 199 small charts in the direct and in the cached select mode, the charts
+// sharing one background picture, or in the cached mode each with a picture file of its own (hard
+// links to the same picture, so the files are distinct but the disk is not filled).
 // Each iteration starts a new process from a copy of this program placed in a copy of the app
 // folder (the pattern reset makes the program's folder the working directory), and stops the
-// clock when that process has presented its first frame.
+// clock when that process has presented its first frame. The counter peak_rss_MB is the largest
+// resident size a started process reached over the iterations (start-up, first frame, shut-down).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +46,7 @@ int RunChild(int fd) {
   return 0;
 }
 
-enum class Folder { Demo, DirectMode, CachedMode };
+enum class Folder { Demo, DirectMode, CachedMode, CachedModeOwnPictures };
 
 // The picture the generated charts use as background and preview: a picture of the demo charts,
 // else the full-screen title picture; empty when the app has neither.
@@ -55,20 +60,25 @@ std::string FindPicture(const fs::path& app) {
   return fs::exists(app / "_graphic/title.png") ? (app / "_graphic/title.png").string() : std::string();
 }
 
-void WriteCharts(const fs::path& app) {
+void WriteCharts(const fs::path& app, bool ownPictures) {
   const fs::path patterns = app / "patterns";
   for (const auto& entry : fs::directory_iterator(patterns))
     if (entry.path().extension() == ".ckl") fs::remove(entry.path());
   const std::string picture = FindPicture(app);
-  if (!picture.empty()) fs::copy_file(picture, patterns / ("bench_bg" + fs::path(picture).extension().string()),
-                                      fs::copy_options::overwrite_existing);
+  const std::string ext = fs::path(picture).extension().string();
+  if (!picture.empty()) fs::copy_file(picture, patterns / ("bench_bg" + ext), fs::copy_options::overwrite_existing);
   for (int i = 1; i <= ChartCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "bench_%03d.ckl", i);
+    std::string background = "bench_bg" + ext;
+    if (ownPictures && !picture.empty()) {
+      background = "bench_bg_" + std::to_string(i) + ext;
+      fs::create_hard_link(patterns / ("bench_bg" + ext), patterns / background);
+    }
     std::ofstream out(patterns / name, std::ios::binary);
     out << "#title:Bench Chart " << i << ";\r\n#artist:Bench;\r\n#genre:Test;\r\n#pattern:Normal;\r\n"
         << "#creator:bench;\r\n#level:" << (i % 15 + 1) << ";\r\n#bpm:150;\r\n#measure:1;\r\n#offset:0;\r\n";
-    if (!picture.empty()) out << "#background:bench_bg" << fs::path(picture).extension().string() << ";\r\n";
+    if (!picture.empty()) out << "#background:" << background << ";\r\n";
     for (int m = 1; m <= 16; ++m) {
       char line[64];
       std::snprintf(line, sizeof line, "#p:%03d:%d:1---1---1---1---1;\r\n", m, m % 4 + 1);
@@ -98,8 +108,8 @@ struct AppCopy {
     fs::copy_file("/proc/self/exe", program);
     fs::permissions(program, fs::perms::owner_all);
     if (kind != Folder::Demo) {
-      WriteCharts(folder);
-      WriteConfig(folder, kind == Folder::CachedMode);
+      WriteCharts(folder, kind == Folder::CachedModeOwnPictures);
+      WriteConfig(folder, kind != Folder::DirectMode);
     }
   }
   ~AppCopy() {
@@ -108,7 +118,8 @@ struct AppCopy {
 };
 
 // Seconds from fork to the child's first presented frame; negative when the child failed.
-double TimeOneStart(const AppCopy& app) {
+// *peakKb receives the child's peak resident size in kilobytes.
+double TimeOneStart(const AppCopy& app, long* peakKb) {
   int fds[2];
   if (pipe(fds) != 0) return -1.0;
   const auto start = std::chrono::steady_clock::now();
@@ -126,7 +137,9 @@ double TimeOneStart(const AppCopy& app) {
   const auto end = std::chrono::steady_clock::now();
   close(fds[0]);
   int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
+  struct rusage usage {};
+  if (pid > 0) wait4(pid, &status, 0, &usage);
+  *peakKb = usage.ru_maxrss;
   if (!ok) return -1.0;
   return std::chrono::duration<double>(end - start).count();
 }
@@ -137,14 +150,18 @@ void StartToFirstFrame(benchmark::State& state, Folder kind) {
     state.SkipWithError("cannot make the app copy");
     return;
   }
+  long peakKb = 0;
   for (auto _ : state) {
-    const double seconds = TimeOneStart(app);
+    long childPeakKb = 0;
+    const double seconds = TimeOneStart(app, &childPeakKb);
     if (seconds < 0) {
       state.SkipWithError("the program did not present a frame");
       return;
     }
     state.SetIterationTime(seconds);
+    peakKb = std::max(peakKb, childPeakKb);
   }
+  state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
 }
 
 }  // namespace
@@ -154,6 +171,8 @@ BENCHMARK_CAPTURE(StartToFirstFrame, demo_folder, Folder::Demo)
 BENCHMARK_CAPTURE(StartToFirstFrame, charts199_direct_mode, Folder::DirectMode)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(StartToFirstFrame, charts199_cached_mode, Folder::CachedMode)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(StartToFirstFrame, charts199_cached_mode_own_pictures, Folder::CachedModeOwnPictures)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {

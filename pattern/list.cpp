@@ -16,11 +16,15 @@ void ReleaseCacheEntryPreview(int i) {
   HeaderCacheOwnsPreview[i] = false;
 }
 
-// Reads the header of entry i and loads its preview; a failed load shares NullImage's picture.
-void FillCacheEntry(int i) {
+// Reads the header of entry i into the cache; its preview is loaded by LoadCachePreview.
+void ReadCacheEntryHeader(int i) {
   ReadPatternHeader(PatternFileNames[i]);
   ReleaseCacheEntryPreview(i);  // normally released by the rebuild already
   CopyPatternHeader(HeaderCache[i], SelectHeader);
+}
+
+// Loads the preview of entry i; a failed load shares NullImage's picture.
+void LoadCachePreview(int i) {
   const std::string& path = HeaderCache[i].backgroundPath;
   const int handle = path.empty() ? -1 : LoadGraph(path);
   HeaderCacheOwnsPreview[i] = handle != -1;
@@ -42,7 +46,15 @@ void BuildPatternList() {
     ReadPatternHeader(PatternFileNames[0]);
     return;
   }
-  for (int i = 0; i < count; ++i) FillCacheEntry(i);
+  // Every header first, so that the previews can be decoded in parallel before they are loaded.
+  std::vector<std::string> previews;
+  for (int i = 0; i < count; ++i) {
+    ReadCacheEntryHeader(i);
+    if (!HeaderCache[i].backgroundPath.empty()) previews.push_back(HeaderCache[i].backgroundPath);
+  }
+  PrefetchGraphs(previews);
+  for (int i = 0; i < count; ++i) LoadCachePreview(i);
+  ReleasePrefetchedGraphs();
   // An empty list shows the never-filled header, not what an earlier build left in entry 0.
   CopyPatternHeader(SelectHeader, count > 0 ? HeaderCache[0] : PatternHeader{});
 }

@@ -3,6 +3,7 @@
 // does nothing (queries return -1) and never crashes.
 #pragma once
 #include <string>
+#include <vector>
 
 constexpr int DrawTargetBack = 0;   // the render target of the configured screen size
 constexpr int DrawTargetFront = 1;  // the last presented frame
@@ -10,6 +11,9 @@ constexpr int BlendNone = 0;
 constexpr int BlendAlpha = 1;
 
 // Loads an image file (PNG, JPEG, BMP, TGA, TIFF) into a graph handle; -1 when it cannot be loaded.
+// A picture whose file declares a side above the renderer's largest texture (16384 where it
+// reports none) or more than 64 x 2^20 pixels is refused before it is decoded: -1 as for a
+// missing file, and the log names the file and the reason. The same holds for LoadDividedGraph.
 int LoadGraph(const std::string& path);
 // Loads an image cut into count cells of cellWidth x cellHeight, across x down, in reading order,
 // into handles[0..count-1]; pixels beyond the whole cells belong to no cell. All cells share one
@@ -18,6 +22,14 @@ int LoadGraph(const std::string& path);
 // image's edges).
 int LoadDividedGraph(const std::string& path, int count, int across, int down, int cellWidth,
                      int cellHeight, int* handles);
+// Starts decoding the listed image files on worker threads, in list order; each later LoadGraph
+// or LoadDividedGraph of a listed path takes one listing's decoded picture instead of reading the
+// file (list a path once per load that will read it; any load of an unlisted path, or beyond its
+// listings, reads the file). Results and handles are those of the loads without it. Ends the
+// previous batch first; does nothing before the window exists.
+void PrefetchGraphs(const std::vector<std::string>& paths);
+// Stops the workers and frees every prefetched picture that no load took. Shut-down does it too.
+void ReleasePrefetchedGraphs();
 // Width and height of a graph in pixels (a cell's own size); -1 and outputs untouched when invalid.
 int GetGraphSize(int graph, int* width, int* height);
 // Releases a graph; a cell releases only itself. 0, or -1 for an invalid handle.

@@ -31,7 +31,10 @@ void SetFakeQuitAfter(int pumps);
 void SetFakeProgramPath(const std::string& path);
 
 // Graphs: LoadGraph succeeds for an existing file or a path given a size here; the size is this
-// one, else the PNG/JPEG header's, else 1 x 1. OpenMovieGraph succeeds for an existing file.
+// one, else the one the file's header declares, else 1 x 1. A size the real backend refuses
+// (above 16384 on a side, or more than 64 x 2^20 pixels) fails, with the same log line.
+// PrefetchGraphs is recorded with the number of paths and the paths, each ended by "\n".
+// OpenMovieGraph succeeds for an existing file.
 void SetFakeImageSize(const std::string& path, int width, int height);
 // The path a graph handle was loaded from ("" for an unknown handle); cells: "path#cell".
 std::string RecordedGraphPath(int graph);

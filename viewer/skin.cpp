@@ -1,6 +1,9 @@
 // Skin loading; owner of the skin records.
 #include "viewer/skin.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/graphics.h"
 #include "viewer/effects.h"
 
@@ -93,46 +96,70 @@ const AnimationSheet& FlashSheetOf(int flashKind) {
 }
 
 void LoadSkinImages() {
-  BackgroundGraph = LoadImageRecord("_graphic/_null.png");
-  PreviewGraph = LoadImageRecord("_graphic/_null.png");
+  // One record per file in load order; exactly one of image, sheet and digits is set.
+  struct SkinFile {
+    const char* path;
+    ImageRecord* image;
+    AnimationSheet* sheet;
+    DigitStrip* digits;
+  };
+  const SkinFile skin[] = {
+      {"_graphic/_null.png", &BackgroundGraph, nullptr, nullptr},
+      {"_graphic/_null.png", &PreviewGraph, nullptr, nullptr},
+      {"_graphic/_null.png", &NullImage, nullptr, nullptr},
+      {"_graphic/base_1.png", &LaneBase1Image, nullptr, nullptr},
+      {"_graphic/base_2.png", &LaneBase2Image, nullptr, nullptr},
+      {"_graphic/base_measure1.png", &LaneBaseMeasureImage, nullptr, nullptr},
+      {"_graphic/header.png", &HeaderGraph, nullptr, nullptr},
+      {"_graphic/help.png", &HelpImage, nullptr, nullptr},
+      {"_graphic/edgeflash.png", &EdgeFlashImage, nullptr, nullptr},
+      {"_graphic/line.png", &LineImage, nullptr, nullptr},
+      {"_graphic/linegraph.png", &LineGraphImage, nullptr, nullptr},
+      {"_graphic/note_1_normal.png", &NoteNormalImage, nullptr, nullptr},
+      {"_graphic/note_2_hold.png", &NoteHoldImage, nullptr, nullptr},
+      {"_graphic/note_2_holdline.png", &NoteHoldLineImage, nullptr, nullptr},
+      {"_graphic/flash_longline_1.png", &FlashLongLine1Image, nullptr, nullptr},
+      {"_graphic/flash_longline_2.png", &FlashLongLine2Image, nullptr, nullptr},
+      {"_graphic/note_3_repeat.png", &NoteRepeatImage, nullptr, nullptr},
+      {"_graphic/note_3_repeatline.png", &NoteRepeatLineImage, nullptr, nullptr},
+      {"_graphic/note_3_repeatlong.png", &NoteRepeatLongImage, nullptr, nullptr},
+      {"_graphic/note_4_chainstart.png", &NoteChainStartImage, nullptr, nullptr},
+      {"_graphic/a_flash.png", nullptr, &FlashSheet, nullptr},
+      {"_graphic/a_flash_repeat.png", nullptr, &FlashRepeatSheet, nullptr},
+      {"_graphic/a_flash_long.png", nullptr, &FlashLongSheet, nullptr},
+      {"_graphic/a_flash_longstart.png", nullptr, &FlashLongStartSheet, nullptr},
+      {"_graphic/a_flash_repeatstart.png", nullptr, &FlashRepeatStartSheet, nullptr},
+      {"_graphic/a_flash_draglong.png", nullptr, &FlashDragLongSheet, nullptr},
+      {"_graphic/a_note_1_normal.png", nullptr, &NoteNormalSheet, nullptr},
+      {"_graphic/a_note_2_hold.png", nullptr, &NoteHoldSheet, nullptr},
+      {"_graphic/a_note_2_holdline.png", nullptr, &NoteHoldLineSheet, nullptr},
+      {"_graphic/a_note_3_repeatstart.png", nullptr, &NoteRepeatStartSheet, nullptr},
+      {"_graphic/a_note_3_repeat.png", nullptr, &NoteRepeatSheet, nullptr},
+      {"_graphic/a_note_3_repeatline.png", nullptr, &NoteRepeatLineSheet, nullptr},
+      {"_graphic/a_note_3_repeatlong.png", nullptr, &NoteRepeatLongSheet, nullptr},
+      {"_graphic/a_note_4_chainstart.png", nullptr, &NoteChainStartSheet, nullptr},
+      {"_graphic/a_note_4_chainline.png", nullptr, &NoteChainLineSheet, nullptr},
+      {"_graphic/a_note_4_chain.png", nullptr, &NoteChainSheet, nullptr},
+      {"_graphic/max_font.png", &MaxFontImage, nullptr, nullptr},
+      {"_graphic/max_number.png", nullptr, nullptr, &MaxNumberDigits},
+      {"_graphic/_null.png", &BgaGraph, nullptr, nullptr},
+  };
+
+  // Every load announced first, so the pictures are decoded in parallel: a sheet or a strip is
+  // loaded twice, whole for its size and then divided.
+  std::vector<std::string> loads;
+  for (const SkinFile& file : skin) {
+    loads.emplace_back(file.path);
+    if (!file.image) loads.emplace_back(file.path);
+  }
+  PrefetchGraphs(loads);
+  for (const SkinFile& file : skin) {
+    if (file.image) *file.image = LoadImageRecord(file.path);
+    if (file.sheet) *file.sheet = LoadAnimationSheet(file.path);
+    if (file.digits) *file.digits = LoadDigitStrip(file.path);
+  }
+  ReleasePrefetchedGraphs();
   PreviewGraphOwned = true;
-  NullImage = LoadImageRecord("_graphic/_null.png");
-  LaneBase1Image = LoadImageRecord("_graphic/base_1.png");
-  LaneBase2Image = LoadImageRecord("_graphic/base_2.png");
-  LaneBaseMeasureImage = LoadImageRecord("_graphic/base_measure1.png");
-  HeaderGraph = LoadImageRecord("_graphic/header.png");
-  HelpImage = LoadImageRecord("_graphic/help.png");
-  EdgeFlashImage = LoadImageRecord("_graphic/edgeflash.png");
-  LineImage = LoadImageRecord("_graphic/line.png");
-  LineGraphImage = LoadImageRecord("_graphic/linegraph.png");
-  NoteNormalImage = LoadImageRecord("_graphic/note_1_normal.png");
-  NoteHoldImage = LoadImageRecord("_graphic/note_2_hold.png");
-  NoteHoldLineImage = LoadImageRecord("_graphic/note_2_holdline.png");
-  FlashLongLine1Image = LoadImageRecord("_graphic/flash_longline_1.png");
-  FlashLongLine2Image = LoadImageRecord("_graphic/flash_longline_2.png");
-  NoteRepeatImage = LoadImageRecord("_graphic/note_3_repeat.png");
-  NoteRepeatLineImage = LoadImageRecord("_graphic/note_3_repeatline.png");
-  NoteRepeatLongImage = LoadImageRecord("_graphic/note_3_repeatlong.png");
-  NoteChainStartImage = LoadImageRecord("_graphic/note_4_chainstart.png");
-  FlashSheet = LoadAnimationSheet("_graphic/a_flash.png");
-  FlashRepeatSheet = LoadAnimationSheet("_graphic/a_flash_repeat.png");
-  FlashLongSheet = LoadAnimationSheet("_graphic/a_flash_long.png");
-  FlashLongStartSheet = LoadAnimationSheet("_graphic/a_flash_longstart.png");
-  FlashRepeatStartSheet = LoadAnimationSheet("_graphic/a_flash_repeatstart.png");
-  FlashDragLongSheet = LoadAnimationSheet("_graphic/a_flash_draglong.png");
-  NoteNormalSheet = LoadAnimationSheet("_graphic/a_note_1_normal.png");
-  NoteHoldSheet = LoadAnimationSheet("_graphic/a_note_2_hold.png");
-  NoteHoldLineSheet = LoadAnimationSheet("_graphic/a_note_2_holdline.png");
-  NoteRepeatStartSheet = LoadAnimationSheet("_graphic/a_note_3_repeatstart.png");
-  NoteRepeatSheet = LoadAnimationSheet("_graphic/a_note_3_repeat.png");
-  NoteRepeatLineSheet = LoadAnimationSheet("_graphic/a_note_3_repeatline.png");
-  NoteRepeatLongSheet = LoadAnimationSheet("_graphic/a_note_3_repeatlong.png");
-  NoteChainStartSheet = LoadAnimationSheet("_graphic/a_note_4_chainstart.png");
-  NoteChainLineSheet = LoadAnimationSheet("_graphic/a_note_4_chainline.png");
-  NoteChainSheet = LoadAnimationSheet("_graphic/a_note_4_chain.png");
-  MaxFontImage = LoadImageRecord("_graphic/max_font.png");
-  MaxNumberDigits = LoadDigitStrip("_graphic/max_number.png");
-  BgaGraph = LoadImageRecord("_graphic/_null.png");
 
   // DragSlots are inactive from the start of the run and are left alone here.
   for (FlashSlot& slot : FlashSlots) slot.active = 0;

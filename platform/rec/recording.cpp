@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/movie.h"
+#include "platform/picture_size.h"
 #include "platform/recording.h"
 #include "platform/sound.h"
 #include "platform/system.h"
@@ -61,48 +62,27 @@ bool FileExists(const std::string& path) {
   return in.good();
 }
 
-unsigned ReadBig(const unsigned char* p, int n) {
-  unsigned v = 0;
-  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-  return v;
-}
-
-// Size from a PNG or JPEG header; false when neither is recognised.
-bool ReadImageHeaderSize(const std::string& path, int* width, int* height) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.size() >= 24 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') {
-    *width = static_cast<int>(ReadBig(&data[16], 4));
-    *height = static_cast<int>(ReadBig(&data[20], 4));
-    return true;
-  }
-  if (data.size() >= 4 && data[0] == 0xFF && data[1] == 0xD8) {
-    size_t i = 2;
-    while (i + 9 < data.size()) {
-      if (data[i] != 0xFF) return false;
-      unsigned char marker = data[i + 1];
-      unsigned length = ReadBig(&data[i + 2], 2);
-      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-        *height = static_cast<int>(ReadBig(&data[i + 5], 2));
-        *width = static_cast<int>(ReadBig(&data[i + 7], 2));
-        return true;
-      }
-      i += 2 + length;
-    }
-  }
-  return false;
-}
-
-// Size for a graph loaded from path; false when the load must fail.
+// Size for a graph loaded from path; false when the load must fail. A size the real backend
+// refuses (taking the default largest texture) fails too, with its log line.
 bool ImageSizeFor(const std::string& path, int* width, int* height) {
+  std::int64_t w = 1;
+  std::int64_t h = 1;
   auto told = R().imageSizes.find(path);
   if (told != R().imageSizes.end()) {
-    *width = told->second.first;
-    *height = told->second.second;
-    return true;
+    w = told->second.first;
+    h = told->second.second;
+  } else if (!FileExists(path)) {
+    return false;
+  } else {
+    ReadPictureHeaderSize(path, &w, &h);
   }
-  if (!FileExists(path)) return false;
-  if (!ReadImageHeaderSize(path, width, height)) *width = *height = 1;
+  const std::string refusal = PictureSizeRefusal(w, h, DefaultMaxTextureSide, DefaultMaxTextureSide);
+  if (!refusal.empty()) {
+    WriteLog(RefusedPictureLogLine(path, refusal));
+    return false;
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
   return true;
 }
 
@@ -216,6 +196,13 @@ int LoadDividedGraph(const std::string& path, int count, int across, int down, i
   Record("LoadDividedGraph", {count, across, down, cellWidth, cellHeight, ok ? handles[0] : -1}, path);
   return ok ? 0 : -1;
 }
+
+void PrefetchGraphs(const std::vector<std::string>& paths) {
+  std::string listed;
+  for (const std::string& path : paths) listed += path + "\n";
+  Record("PrefetchGraphs", {static_cast<long long>(paths.size())}, listed);
+}
+void ReleasePrefetchedGraphs() { Record("ReleasePrefetchedGraphs", {}); }
 
 int GetGraphSize(int graph, int* width, int* height) {
   auto it = R().graphs.find(graph);

@@ -1,13 +1,14 @@
 // Graph handles: the table of images, cells and movies, and the textures the cells share.
 // A handle is (generation << SlotBits) | slot; a released slot's generation moves on, so a stale
 // handle never reaches the graph that later takes its slot.
-#include <SDL_image.h>
-
 #include <cstdint>
 
 #include "platform/graphics.h"
+#include "platform/picture_size.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/graphics_internal.h"
+#include "platform/sdl/picture_load.h"
+#include "platform/system.h"
 
 namespace {
 constexpr int MaxGraphs = 16384;
@@ -98,48 +99,53 @@ void FreeGraph(int slot) {
   FreeGraphSlots[FreeGraphCount++] = slot;
 }
 
-bool IsOpaque(const SDL_Surface* surface) {
-  for (int y = 0; y < surface->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                      static_cast<size_t>(y) * surface->pitch);
-    for (int x = 0; x < surface->w; ++x)
-      if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
-  }
-  return true;
-}
-
-// Loads an image file into a new shared texture with no users yet; its slot, or -1.
+// The texture of an image file, or -1: a new one with no users yet, or, for a file the prefetch
+// batch has turned into a texture already, that one (the batch holds a user of it).
 int CreateSharedTexture(const std::string& path) {
   SDL_Renderer* renderer = MainRenderer();
   if (!renderer) return -1;
   if (FreeTextureCount == 0 && UnusedTextureStart >= MaxGraphs) return -1;
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (!loaded) return -1;
-  // ARGB8888 turns a colour key or a palette's transparency into alpha.
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!argb) return -1;
-  int opaque = IsOpaque(argb) ? 1 : 0;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, argb);
-  int width = argb->w;
-  int height = argb->h;
-  SDL_FreeSurface(argb);
+  PictureClaim claim = LoadPicture(path);
+  DecodedPicture& picture = claim.picture;
+  if (!picture.refusal.empty()) WriteLog(RefusedPictureLogLine(path, picture.refusal));
+  if (claim.batchTexture && *claim.batchTexture >= 0) {
+    SDL_FreeSurface(picture.surface);
+    return *claim.batchTexture;
+  }
+  if (!picture.surface) return -1;
+  const int width = picture.surface->w;
+  const int height = picture.surface->h;
+  // The pixels are in ARGB8888 order whatever format the surface names.
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+  const SDL_Surface* pixels = picture.surface;
+  if (texture && SDL_UpdateTexture(texture, nullptr, pixels->pixels, pixels->pitch) != 0) {
+    SDL_DestroyTexture(texture);
+    texture = nullptr;
+  }
+  SDL_FreeSurface(picture.surface);
   if (!texture) return -1;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   int slot = FreeTextureCount > 0 ? FreeTextureSlots[--FreeTextureCount] : UnusedTextureStart++;
   SharedTexture& shared = Textures[slot];
   shared.texture = texture;
   shared.users = 0;
   shared.width = width;
   shared.height = height;
-  shared.opaque = opaque;
+  shared.opaque = picture.opaque;
   shared.scaleMode = SDL_ScaleModeBest;
   ApplyScaleMode(texture, &shared.scaleMode);
   ++LiveTextures;
+  if (claim.batchTexture) {
+    *claim.batchTexture = slot;
+    ++shared.users;
+  }
   return slot;
 }
 
-// Gives a texture without users back (a load that failed after creating it).
-void DiscardSharedTexture(int textureSlot) {
+// Gives back a texture that a failed load made and nobody uses.
+void DiscardUnusedTexture(int textureSlot) {
+  if (Textures[textureSlot].users > 0) return;
   Textures[textureSlot].users = 1;
   DropTextureUser(textureSlot);
 }
@@ -174,7 +180,7 @@ int LoadDividedGraph(const std::string& path, int count, int across, int down, i
   const SharedTexture& shared = Textures[textureSlot];
   if (static_cast<int64_t>(across) * cellWidth > shared.width ||
       static_cast<int64_t>(down) * cellHeight > shared.height) {
-    DiscardSharedTexture(textureSlot);
+    DiscardUnusedTexture(textureSlot);
     return -1;
   }
   for (int i = 0; i < count; ++i) {
@@ -245,3 +251,5 @@ void ReleaseAllGraphs() {
 }
 
 int LiveTextureCount() { return LiveTextures; }
+
+void ReleaseTextureHold(int textureSlot) { DropTextureUser(textureSlot); }

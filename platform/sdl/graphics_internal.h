@@ -18,7 +18,8 @@ struct GraphPicture {
 bool FindGraphPicture(int graph, GraphPicture* picture);
 // Releases every graph, texture and movie; every handle given out becomes invalid.
 void ReleaseAllGraphs();
-// Textures held by live image graphs (one per loaded image, shared by its cells).
+// Textures held by live image graphs (one per loaded image, shared by its cells; during a prefetch
+// batch, one per prefetched file, shared by every graph loaded from it in the batch).
 int LiveTextureCount();
 
 // The draw state set by SetDrawBlendMode and SetBilinearDrawing.
@@ -34,3 +35,5 @@ int TargetWidth();
 int TargetHeight();
 // Non-zero when the renderer takes custom blend modes (not the software renderer).
 int CustomBlendAvailable();
+// The largest texture the renderer takes (DefaultMaxTextureSide where it reports none).
+void LargestTextureSize(int* width, int* height);

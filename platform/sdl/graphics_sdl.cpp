@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/graphics.h"
+#include "platform/picture_size.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/graphics_internal.h"
 #include "platform/system.h"
@@ -26,6 +27,9 @@ int BufferWidth = 0;
 int BufferHeight = 0;
 // Set by StartGraphics from a probe of the renderer.
 int CustomBlendOk = 0;
+// The renderer's largest texture; set by StartGraphics, 0 when it reports none.
+int MaxTextureWidth = 0;
+int MaxTextureHeight = 0;
 // SDL_image's loaders are started by StartGraphics and stopped by StopGraphics.
 int ImagesStarted = 0;
 // Whether the last present scaled the buffers (they are then filtered); written by PresentScreen.
@@ -90,7 +94,8 @@ int StartGraphics(const ScreenSettings& settings) {
                  settings.height);
     return -1;
   }
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF);
+  // Every loader is started here, so that decoding on worker threads never starts one.
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF | IMG_INIT_WEBP | IMG_INIT_JXL | IMG_INIT_AVIF);
   ImagesStarted = 1;
   Uint32 windowFlags = settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   Window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -118,6 +123,8 @@ int StartGraphics(const ScreenSettings& settings) {
   char line[256];
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(Renderer, &info) == 0) {
+    MaxTextureWidth = info.max_texture_width;
+    MaxTextureHeight = info.max_texture_height;
     std::snprintf(line, sizeof line, "Renderer: %s", info.name);
     WriteLog(line);
   }
@@ -131,6 +138,7 @@ int StartGraphics(const ScreenSettings& settings) {
 }
 
 void StopGraphics() {
+  ReleasePrefetchedGraphs();
   ReleaseAllGraphs();
   if (BackBuffer) SDL_DestroyTexture(BackBuffer);
   if (FrontBuffer) SDL_DestroyTexture(FrontBuffer);
@@ -143,6 +151,7 @@ void StopGraphics() {
   Window = nullptr;
   BufferWidth = BufferHeight = 0;
   CustomBlendOk = 0;
+  MaxTextureWidth = MaxTextureHeight = 0;
 }
 
 SDL_Window* MainWindow() { return Window; }
@@ -153,6 +162,11 @@ SDL_ScaleMode DrawScaleMode() { return ScaleMode; }
 int TargetWidth() { return BufferWidth; }
 int TargetHeight() { return BufferHeight; }
 int CustomBlendAvailable() { return CustomBlendOk; }
+
+void LargestTextureSize(int* width, int* height) {
+  *width = MaxTextureWidth > 0 ? MaxTextureWidth : DefaultMaxTextureSide;
+  *height = MaxTextureHeight > 0 ? MaxTextureHeight : DefaultMaxTextureSide;
+}
 
 void ApplyScaleMode(SDL_Texture* texture, SDL_ScaleMode* current) {
   if (*current == ScaleMode) return;

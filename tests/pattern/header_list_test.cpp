@@ -211,6 +211,33 @@ TEST_F(PatternListTest, CachedModeReadsEveryHeaderAndPreview) {
   EXPECT_EQ(PreviewGraph.handle, -1);  // every header read let go of it; nothing was handed to it
 }
 
+TEST_F(PatternListTest, CachedModeAnnouncesEveryPreviewBeforeLoadingThem) {
+  UseCachedMode();
+  WritePattern("a.ckl", {"#background:bg.png;"});
+  WritePattern("b.ckl", {"#title:B;"});
+  WritePattern("c.ckl", {"#background:missing.png;"});
+  WritePattern("d.ckl", {"#background:bg2.png;"});
+  WritePattern("e.ckl", {"#background:bg.png;"});
+  BuildPatternList();
+  std::vector<std::string> trace;
+  for (const RecordedCall& call : RecordedCalls())
+    if (call.op == "PrefetchGraphs" || call.op == "ReleasePrefetchedGraphs" || call.op == "LoadGraph")
+      trace.push_back(call.op + " " + call.text);
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "PrefetchGraphs ./patterns/bg.png\n./patterns/missing.png\n./patterns/bg2.png\n./patterns/bg.png\n",
+                       "LoadGraph ./patterns/bg.png", "LoadGraph ./patterns/missing.png",
+                       "LoadGraph ./patterns/bg2.png", "LoadGraph ./patterns/bg.png",
+                       "ReleasePrefetchedGraphs "}));
+  EXPECT_EQ(RecordedGraphPath(HeaderCache[3].previewGraph), "./patterns/bg2.png");
+  EXPECT_EQ(HeaderCache[2].previewGraph, NullImage.handle);
+}
+
+TEST_F(PatternListTest, DirectModeAnnouncesNothing) {
+  WritePattern("a.ckl", {"#background:bg.png;"});
+  BuildPatternList();
+  EXPECT_TRUE(RecordedCallsOf("PrefetchGraphs").empty());
+}
+
 TEST_F(PatternListTest, DirectModeLoadsTheFirstPreview) {
   WritePattern("a.ckl", {"#title:A;", "#background:bg.png;"});
   WritePattern("b.ckl", {"#title:B;", "#background:bg2.png;"});

@@ -41,6 +41,24 @@ TEST_F(LoadTest, FallsBackWhenMediaAreMissing) {
   EXPECT_EQ(BgmSound, -1);
 }
 
+TEST_F(LoadTest, PicturesDeclaringAHugeSizeFallBackAsIfMissingAndAreLogged) {
+  WriteFile("patterns/huge.png", "x");
+  WriteFile("_graphic/header_huge.png", "x");
+  SetFakeImageSize("./patterns/huge.png", 30000, 30000);
+  SetFakeImageSize("./_graphic/header_huge.png", 16384, 4097);
+  WritePattern("a.ckl", {"#background:huge.png;", "#header:huge;"});
+  LoadPattern("a.ckl");
+  EXPECT_EQ(RecordedGraphPath(BackgroundGraph.handle), "_graphic/_null.png");
+  EXPECT_EQ(RecordedGraphPath(HeaderGraph.handle), "_graphic/header.png");
+  std::vector<std::string> logged;
+  for (const RecordedCall& call : RecordedCallsOf("WriteLog")) logged.push_back(call.text);
+  EXPECT_EQ(logged, (std::vector<std::string>{
+                        "Picture \"./patterns/huge.png\" not loaded: it declares 30000 x 30000 pixels, more than "
+                        "the largest texture (16384 x 16384)",
+                        "Picture \"./_graphic/header_huge.png\" not loaded: it declares 16384 x 4097 pixels, more "
+                        "than 67108864 pixels"}));
+}
+
 TEST_F(LoadTest, UsesDefaultImagesWithoutBackgroundAndHeaderLines) {
   WritePattern("a.ckl", {"#title:x;"});
   LoadPattern("a.ckl");

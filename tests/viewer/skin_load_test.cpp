@@ -101,6 +101,21 @@ std::vector<std::pair<std::string, std::string>> Loads() {
   return out;
 }
 
+TEST_F(SkinTest, EveryLoadIsAnnouncedBeforeTheFirstAndTheBatchEndsAfterTheLast) {
+  for (const SkinEntry& entry : SkinList()) SetFakeImageSize(entry.path, 40, 4);
+  LoadSkinImages();
+  std::string announced;
+  for (const auto& load : Loads()) announced += load.second + "\n";
+  std::vector<std::string> trace;
+  for (const RecordedCall& call : RecordedCalls()) {
+    if (call.op == "PrefetchGraphs") trace.push_back("announce " + std::to_string(call.args[0]) + " " + call.text);
+    if (call.op == "ReleasePrefetchedGraphs") trace.push_back("release");
+    if ((call.op == "LoadGraph" || call.op == "LoadDividedGraph") && trace.back() != "loads") trace.push_back("loads");
+  }
+  // 39 records, of which 17 sheets and strips are loaded twice.
+  EXPECT_EQ(trace, (std::vector<std::string>{"announce 56 " + announced, "loads", "release"}));
+}
+
 TEST_F(SkinTest, ThirtyNineRecordsAreFilledInOrderWithTheirSizes) {
   const std::vector<SkinEntry> skin = SkinList();
   ASSERT_EQ(skin.size(), 39u);
