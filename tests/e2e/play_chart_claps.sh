@@ -15,16 +15,14 @@ chart=hoshifuru.ckl
 [ -f "patterns/$chart" ] || fail "no demo chart patterns/$chart"
 rm -f "patterns/${chart%.ckl}.ogg"
 
-# Its place in the select list: *.ckl in case-insensitive name order (ties by bytes).
-mapfile -t charts < <(
-  for path in patterns/*; do
-    name=${path#patterns/}
-    lower=$(printf '%s' "$name" | tr 'A-Z' 'a-z')
-    case "$lower" in *.ckl) printf '%s\t%s\n' "$lower" "$name" ;; esac
-  done | LC_ALL=C sort -t $'\t' -k1,1 -k2,2 | cut -f 2)
+# Its place in the select list, and the screenshot it gives once loaded.
+e2e_chart_list
 index=-1
 for i in "${!charts[@]}"; do [ "${charts[$i]}" = "$chart" ] && index=$i; done
 [ "$index" -ge 0 ] || fail "$chart is not in the list"
+title=$(e2e_chart_text "patterns/$chart" | tr -d '\r' | sed -n 's/^.title:\([^;]*\);.*/\1/p' | tail -n 1)
+[ -n "$title" ] || fail "chart $chart has no title"
+loaded_shot=$(e2e_shot_name "$title" 0)
 
 # Clapping notes: every note but the ends of holds, repeat segments and drags ("3", "x", "s", "g")
 # and the resumed hold "X". Also an upper bound of the chart's length: its last measure at its
@@ -126,39 +124,17 @@ cc -O2 -o "$work/count" "$work/count.c" -lm || fail "cannot build the clap count
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/mix.raw"
 e2e_start_xvfb
 
-./corvana-lisk >"$work/stdout" 2>"$work/stderr" &
-program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
-[ -n "$window" ] || fail "no visible window"
-timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-sleep 1
+e2e_start_program
 
-# The program reads key states once per frame: hold each key long enough for a frame to see it.
-press() {
-  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the key $1"
-  xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
-  sleep 0.5
-}
-# Presses F3 until a screenshot matching the glob appears (up to about 50 s).
-shoot_until() {
-  for _ in $(seq 60); do
-    compgen -G "$1" > /dev/null && return 0
-    press F3
-  done
-  compgen -G "$1" > /dev/null
-}
-
-shoot_until "_000.jpg" || fail "F3 in the viewer never wrote _000.jpg: the frame loop does not read the keys"
+e2e_shoot_until _000.jpg || fail "F3 in the viewer never wrote _000.jpg: the frame loop does not read the keys"
 rm -f ./*.jpg
-press F2
-for _ in $(seq "$index"); do press Down; done
-press Return
-shoot_until "?*_000.jpg" || fail "$chart did not load (no screenshot named after its title)"
-press space
+e2e_press F2
+for _ in $(seq "$index"); do e2e_press Down; done
+e2e_press Return
+e2e_shoot_until "$loaded_shot" || fail "$chart did not load (no screenshot \"$loaded_shot\")"
+e2e_press space
 sleep "$seconds"
-press Escape
+e2e_press Escape
 e2e_wait_program_end 10 "after ESC"
 [ "$status" -eq 0 ] || fail "exit code $status after ESC"
 

@@ -26,6 +26,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wav_file.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/judge.h"
@@ -37,31 +38,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Writes `frames` frames of 16-bit stereo at `rate`: a quiet tone for the music, a short burst for
-// the clap.
+// Writes `frames` frames of a square wave of `amplitude`: a quiet tone for the music, a short burst
+// for the clap.
 bool WriteWav(const std::string& path, int rate, int frames, int amplitude) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  auto put16 = [f](unsigned v) { std::fputc(v & 0xFF, f), std::fputc((v >> 8) & 0xFF, f); };
-  auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
-  std::fwrite("RIFF", 1, 4, f);
-  put32(36 + frames * 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  put32(16);
-  put16(1);
-  put16(2);
-  put32(rate);
-  put32(rate * 4);
-  put16(4);
-  put16(16);
-  std::fwrite("data", 1, 4, f);
-  put32(frames * 4);
-  for (int i = 0; i < frames; ++i) {
-    const unsigned sample = static_cast<unsigned>(amplitude * ((i % 100) < 50 ? 1 : -1)) & 0xFFFF;
-    put16(sample);
-    put16(sample);
-  }
-  return std::fclose(f) == 0;
+  return test_support::WriteStereoWav(path, rate, static_cast<unsigned>(frames),
+                                      [amplitude](unsigned i) { return amplitude * ((i % 100) < 50 ? 1 : -1); });
 }
 
 // A sound card on the real clock: mixes one device buffer each time the clock reaches its start.

@@ -21,6 +21,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wav_file.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/playback.h"
@@ -29,29 +30,8 @@ namespace {
 
 // Writes `seconds` of a quiet 16-bit stereo saw tooth at `rate` as a WAV file.
 bool WriteMusicWav(const std::string& path, int rate, int seconds) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  auto put16 = [f](unsigned v) { std::fputc(v & 0xFF, f), std::fputc((v >> 8) & 0xFF, f); };
-  auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
-  const unsigned frames = static_cast<unsigned>(rate) * seconds;
-  std::fwrite("RIFF", 1, 4, f);
-  put32(36 + frames * 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  put32(16);
-  put16(1);
-  put16(2);
-  put32(rate);
-  put32(rate * 4);
-  put16(4);
-  put16(16);
-  std::fwrite("data", 1, 4, f);
-  put32(frames * 4);
-  for (unsigned i = 0; i < frames; ++i) {
-    const unsigned sample = (i % 400) * 8;
-    put16(sample);
-    put16(sample);
-  }
-  return std::fclose(f) == 0;
+  return test_support::WriteStereoWav(path, rate, static_cast<unsigned>(rate) * seconds,
+                                      [](unsigned i) { return (i % 400) * 8; });
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
