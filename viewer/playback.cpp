@@ -14,7 +14,7 @@
 #include "viewer/notice.h"
 
 // Play state: written by the play commands and the clock; Playing, MusicStarted, MovieStarted
-// and MusicStartSample also by the pattern reset. Never reset as a whole.
+// and MusicStartSample also by the pattern reset. All 0 at start-up (ResetPlayState).
 int Playing = 0;
 double StartTime = 0.0;
 int ScrollPos = 0;
@@ -215,6 +215,20 @@ void PlayFromMeasure() {
 
   PostNotice(FormatText("Play from Measure '%d' / %lld / %d", m, (m - 1LL) * TicksPerMeasure,
                         NoteTable[lastMarked].tick));
+}
+
+void ResetPlayState() {
+  Playing = 0;
+  StartTime = 0.0;
+  ScrollPos = ScrollPosRaw = BeatFrame16 = 0;
+  SweepX1 = SweepX2 = 0.0;
+  MeasureNow = SelectedMeasure = BpmChangeIndex = 0;
+  MusicStarted = MovieStarted = MusicStartSample = 0;
+}
+
+void EndPlayForPatternReset() {
+  StopPlayback();
+  MusicStartSample = 0;
 }
 
 void StopPlayback() {

@@ -8,6 +8,7 @@
 #include "viewer/config.h"
 #include "viewer/draw.h"
 #include "viewer/notice.h"
+#include "viewer/select.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // The reload holds the frame loop; this text stays until the frame's own drawing replaces it.
 void ShowWaitText(const char* text) {
   ClearDrawScreen();
-  DrawDesignText(0, 0, text, 0xFFFFFF, TextFont);
+  DrawDesignText(0, 0, text, White, TextFont);
   PresentScreen();
 }
 

@@ -14,15 +14,8 @@
 
 namespace {
 
-constexpr unsigned White = 0xFFFFFF;
 constexpr unsigned Green = 0x00FF00;
 constexpr unsigned Grey = 0x999999;
-
-// SelectedIndex as a table index; a value outside the table is never used to index it.
-int SelectedEntry() {
-  if (SelectedIndex < 0 || SelectedIndex >= MaxPatternFiles) return 0;
-  return SelectedIndex;
-}
 
 bool CachedMode() {
   return ViewerConfig.loadpreviewforselect != 0 && ViewerConfig.loadpreviewatonce != 0;
