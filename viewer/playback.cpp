@@ -11,6 +11,7 @@
 #include "viewer/config.h"
 #include "viewer/draw.h"
 #include "viewer/effects.h"
+#include "viewer/layout.h"
 #include "viewer/notice.h"
 
 // Play state: written by the play commands and the clock; Playing, MusicStarted, MovieStarted
@@ -32,9 +33,6 @@ int MusicStartSample = 0;
 namespace {
 
 constexpr int ScrollPairTicks = 2 * TicksPerMeasure;  // one shown pair of measures
-constexpr double UpperSweepStartX = 252.0;            // UpperLaneStartX
-constexpr double LowerSweepStartX = 3021.0;           // LowerLaneStartX + one measure
-constexpr double SweepWrapX = 1920.0;                 // DesignWidth
 constexpr int MusicSampleRate = 44100;                // rate MusicStartSample counts in
 
 double Now() { return static_cast<double>(GetMilliseconds()); }
