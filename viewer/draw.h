@@ -26,6 +26,9 @@ constexpr unsigned White = 0xFFFFFF;
 
 // Draws text with its top-left corner at design (x, y).
 void DrawDesignText(double x, double y, const std::string& text, unsigned color, int font);
+// A frame of its own: the cleared screen with text at the top-left (white, TextFont), presented.
+// Shown while a reload or list build holds the frame loop, until the next frame replaces it.
+void ShowWaitText(const char* text);
 
 // printf-style formatting into at most 255 bytes; a longer result is cut at a UTF-8
 // character boundary, never inside a character.

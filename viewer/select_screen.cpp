@@ -21,12 +21,6 @@ bool CachedMode() {
   return ViewerConfig.loadpreviewforselect != 0 && ViewerConfig.loadpreviewatonce != 0;
 }
 
-void ShowWaitText(const char* text) {
-  ClearDrawScreen();
-  DrawDesignText(0, 0, text, White, TextFont);
-  PresentScreen();
-}
-
 // The file name up to its first ".": "a.b.ckl" gives "a", ".x" gives "".
 std::string PatternLabel(const std::string& name) { return name.substr(0, name.find('.')); }
 
