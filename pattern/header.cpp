@@ -1,8 +1,8 @@
 // The header-only read for the select screen.
 #include "pattern/pattern.h"
 #include "pattern/records.h"
+#include "pattern/settings.h"
 #include "platform/graphics.h"
-#include "viewer/config.h"
 
 namespace {
 

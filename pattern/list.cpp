@@ -4,9 +4,9 @@
 
 #include "pattern/pattern.h"
 #include "pattern/records.h"
+#include "pattern/settings.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "viewer/config.h"
 
 namespace {
 

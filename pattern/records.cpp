@@ -4,9 +4,9 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
-#include "viewer/playback.h"
 
-// Records are constructed before main in this order and reset by ResetPatternData where told.
+// Records are constructed before main in this order, reset by ResetPatternData where told and
+// put back to these start values by ResetPatternRecords.
 PatternHeader PlayHeader;
 PatternHeader SelectHeader;
 NoteRecord NoteTable[MaxNotes];
@@ -15,7 +15,6 @@ std::string PatternFileNames[MaxPatternFiles];
 int LastPatternIndex = 0;
 PatternHeader HeaderCache[MaxPatternFiles];
 bool HeaderCacheOwnsPreview[MaxPatternFiles];
-std::string CurrentPatternFile;
 
 int BgmSound = 0;
 ImageRecord BackgroundGraph;
@@ -28,6 +27,9 @@ int HandclapSounds[HandclapSoundCount] = {-1, -1, -1, -1};
 double StartDelay = 3.0;
 
 namespace {
+
+// Set by SetPlayEndHook (the viewer's start-up); never reset.
+PlayEndHook EndPlay = nullptr;
 
 // Makes the folder of the program file the working directory; the old one stays when that fails.
 // The path is a std::string, so a program path of any length is handled.
@@ -43,7 +45,7 @@ void EnterProgramFolder() {
 void ResetPatternData() {
   StartDelay = 3.0;
   EnterProgramFolder();
-  StopPlayback();  // before hasBga is cleared below
+  if (EndPlay != nullptr) EndPlay();  // before hasBga is cleared below
 
   PlayHeader.title.clear();
   PlayHeader.artist.clear();
@@ -59,8 +61,6 @@ void ResetPatternData() {
   PlayHeader.genre.clear();
   PlayHeader.creator = "Unknown";
 
-  MusicStartSample = 0;
-
   for (NoteRecord& note : NoteTable) {
     note.kind = "-";
     note.visible = 1;
@@ -72,6 +72,24 @@ void ResetPatternData() {
     sound = -1;
   }
   for (int& sound : HandclapSounds) sound = LoadSound("handclap.wav", 3);
+}
+
+void SetPlayEndHook(PlayEndHook hook) { EndPlay = hook; }
+
+void ResetPatternRecords() {
+  PlayHeader = PatternHeader{};
+  SelectHeader = PatternHeader{};
+  for (NoteRecord& note : NoteTable) note = NoteRecord{};
+  for (BpmChange& change : BpmTable) change = BpmChange{};
+  for (std::string& name : PatternFileNames) name.clear();
+  LastPatternIndex = 0;
+  for (PatternHeader& header : HeaderCache) header = PatternHeader{};
+  for (bool& owns : HeaderCacheOwnsPreview) owns = false;
+  BgmSound = 0;
+  BackgroundGraph = BgaGraph = HeaderGraph = PreviewGraph = NullImage = ImageRecord{};
+  PreviewGraphOwned = true;
+  for (int& sound : HandclapSounds) sound = -1;
+  StartDelay = 3.0;
 }
 
 int FindFreeNoteSlot() { return FindFreeNoteSlotFrom(0); }

@@ -74,8 +74,6 @@ extern PatternHeader HeaderCache[MaxPatternFiles];
 // Whether HeaderCache[i].previewGraph is owned by the entry (not NullImage's). Written by BuildPatternList
 // and the list rebuild's release.
 extern bool HeaderCacheOwnsPreview[MaxPatternFiles];
-// File name of the pattern loaded for play; set by the select screen's loading step.
-extern std::string CurrentPatternFile;
 
 // Media of the loaded pattern and the select screen. Start-up images from LoadSkinImages;
 // the readers replace only the handles.
@@ -89,9 +87,17 @@ extern ImageRecord NullImage;        // the "_graphic/_null.png" placeholder, ow
 extern int HandclapSounds[HandclapSoundCount];  // "handclap.wav"; reloaded by ResetPatternData
 extern double StartDelay;            // seconds from the play key to chart time zero; set by ResetPatternData
 
-// Frees every note and tempo record, resets PlayHeader, ends a running play, makes the program's
-// folder the working directory and reloads the hand-clap sounds.
+// Ends a running play for ResetPatternData; registered by the viewer at start-up, null (nothing
+// to end) until then. Kept by ResetPatternRecords.
+using PlayEndHook = void (*)();
+void SetPlayEndHook(PlayEndHook hook);
+
+// Frees every note and tempo record, resets PlayHeader, ends a running play through the play end
+// hook, makes the program's folder the working directory and reloads the hand-clap sounds.
 void ResetPatternData();
+// Every record and media handle back to its value at program start (tables default-constructed,
+// handles 0, HandclapSounds -1); releases nothing.
+void ResetPatternRecords();
 // Index of the first free note record (0..1999), -1 when all are used.
 int FindFreeNoteSlot();
 // Index of the first free note record at or after start, -1 when none is. Gives what

@@ -4,7 +4,7 @@
 
 #include "pattern/pattern.h"
 #include "pattern/records.h"
-#include "viewer/config.h"
+#include "pattern/settings.h"
 
 namespace {
 

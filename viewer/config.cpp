@@ -1,4 +1,4 @@
-// Owner of the configuration values.
+// Reading of the configuration file.
 #include "viewer/config.h"
 
 #include <cstring>
@@ -6,10 +6,6 @@
 
 #include "pattern/pattern.h"
 #include "platform/files.h"
-
-// Written only by ReadConfigFile.
-ViewerConfigValues ViewerConfig;
-double SpeedMul = 1.0;
 
 namespace {
 
@@ -30,8 +26,7 @@ void ApplyConfigKey(std::string_view key, std::string_view value) {
 }  // namespace
 
 void ReadConfigFile() {
-  ViewerConfig = ViewerConfigValues{};
-  SpeedMul = 1.0;
+  ResetSettings();
   const int file = OpenTextFile("./config.ini");
   char buffer[TextLineMax + 1] = {};
   while (TextFileAtEnd(file) == 0) {

@@ -43,6 +43,12 @@ void DrawDesignText(double x, double y, const std::string& text, unsigned color,
   DrawTextWithFont(ToScreenX(x), ToScreenY(y), text, color, font);
 }
 
+void ShowWaitText(const char* text) {
+  ClearDrawScreen();
+  DrawDesignText(0, 0, text, White, TextFont);
+  PresentScreen();
+}
+
 std::string CutUtf8(const std::string& s, size_t maxBytes) {
   if (s.size() <= maxBytes) return s;
   size_t end = maxBytes;

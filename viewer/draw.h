@@ -21,8 +21,14 @@ void DrawDesignCorners(double x1, double y1, double x2, double y2, double x3, do
                        double y4, int graph);
 // Draws an image at design (x, y) with the width and height held in its record.
 void DrawDesignImage(double x, double y, const ImageRecord& image);
+// Text colour of every white text.
+constexpr unsigned White = 0xFFFFFF;
+
 // Draws text with its top-left corner at design (x, y).
 void DrawDesignText(double x, double y, const std::string& text, unsigned color, int font);
+// A frame of its own: the cleared screen with text at the top-left (white, TextFont), presented.
+// Shown while a reload or list build holds the frame loop, until the next frame replaces it.
+void ShowWaitText(const char* text);
 
 // printf-style formatting into at most 255 bytes; a longer result is cut at a UTF-8
 // character boundary, never inside a character.

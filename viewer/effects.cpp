@@ -4,7 +4,7 @@
 #include "pattern/records.h"
 #include "viewer/draw.h"
 
-// All zero at start-up; opened by the judge, advanced by the hit effects, deactivated by the play keys.
+// All zero at start-up (ResetEffects); opened by the judge, advanced by the hit effects, deactivated by the play keys.
 FlashSlot FlashSlots[FlashSlotCount];
 int FlashSlotIndex = 0;
 LongLaneState UpperLongLanes[LaneRowCount];
@@ -15,6 +15,16 @@ int ComboPopupTimer = 0;
 double ComboPopupX = 0.0;
 double ComboPopupY = 0.0;
 int HandclapIndex = 0;
+
+void ResetEffects() {
+  for (FlashSlot& slot : FlashSlots) slot = FlashSlot{};
+  FlashSlotIndex = 0;
+  for (LongLaneState& lane : UpperLongLanes) lane = LongLaneState{};
+  for (LongLaneState& lane : LowerLongLanes) lane = LongLaneState{};
+  for (DragState& drag : DragSlots) drag = DragState{};
+  ComboCount = ComboPopupTimer = HandclapIndex = 0;
+  ComboPopupX = ComboPopupY = 0.0;
+}
 
 void ResetNotePlayState() {
   for (NoteRecord& note : NoteTable) {

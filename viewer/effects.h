@@ -45,7 +45,7 @@ struct DragState {
   int stepsAllowed = 0;
 };
 
-// All zero at start-up. Opened by the judge, advanced by the hit effects; the play keys
+// All zero at start-up (ResetEffects). Opened by the judge, advanced by the hit effects; the play keys
 // (ResetPlaybackClock, ResetNotePlayState) mark them inactive.
 extern FlashSlot FlashSlots[FlashSlotCount];
 extern int FlashSlotIndex;
@@ -58,6 +58,8 @@ extern double ComboPopupX;
 extern double ComboPopupY;
 extern int HandclapIndex;
 
+// Every effect record and counter back to 0 (start-up).
+void ResetEffects();
 // Clears every note's play flags (presetting clapped for ends) and marks every effect inactive.
 void ResetNotePlayState();
 // Adds points to ComboCount (held inside int) and shows the pop-up for ComboPopupFrames.

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr unsigned White = 0xFFFFFF;
-
 constexpr const char* HeaderLine2Format =
     "%s Pattern / 小節数:%0.0f / Level:%d / 総コンボ数:%d / 理論値：%d / オフセット：%0.3f";
 

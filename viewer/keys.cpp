@@ -9,7 +9,8 @@
 #include "viewer/select.h"
 #include "viewer/startup.h"
 
-// Filled each frame by HandleKeyInput; latches and modes written only by the bindings.
+// Filled each frame by HandleKeyInput; latches and modes written only by the bindings. All 0 at
+// start-up (ResetKeyState).
 unsigned char KeyStates[KeyStateCount];
 int EscLatch = 0;
 int UpDownLatch = 0;
@@ -47,8 +48,6 @@ const OptionKey OptionKeys[] = {
     {Key1 + 8, nullptr, nullptr, nullptr},
     {Key0, nullptr, nullptr, nullptr},
 };
-
-bool Down(int key) { return KeyStates[key] != 0; }
 
 void HandleLaneBaseKeys() {
   if (Down(KeyUp) && UpDownLatch == 0) {
@@ -174,6 +173,16 @@ int HandleViewerKeys() {
 }
 
 }  // namespace
+
+void ResetKeyState() {
+  for (unsigned char& key : KeyStates) key = 0;
+  EscLatch = UpDownLatch = MeasureKeyLatch = SpaceLatch = 0;
+  ScreenshotLatch = OffsetKeyLatch = OptionKeyLatch = ReloadLatch = 0;
+  LaneBaseMode = 0;
+  HelpVisible = 0;
+}
+
+bool Down(int key) { return KeyStates[key] != 0; }
 
 int HandleKeyInput() {
   ReadKeyStates(KeyStates);

@@ -4,7 +4,7 @@
 
 // Filled once per frame by HandleKeyInput; 1 = down.
 extern unsigned char KeyStates[KeyStateCount];
-// Press latches, 0 at start-up, never reset: a binding fires only while its latch is 0.
+// Press latches, 0 at start-up, never reset while running: a binding fires only while its latch is 0.
 extern int EscLatch;  // shared with the select screen
 extern int UpDownLatch;  // shared with the select screen
 extern int MeasureKeyLatch;
@@ -17,5 +17,9 @@ extern int ReloadLatch;
 extern int LaneBaseMode;
 extern unsigned char HelpVisible;
 
+// Every key up, every latch open, LaneBaseMode 0, help hidden (start-up).
+void ResetKeyState();
+// Whether key is down in this frame's KeyStates.
+bool Down(int key);
 // Reads the keys and runs the bindings of the current screen; -1 when ESC asks to quit, else 0.
 int HandleKeyInput();

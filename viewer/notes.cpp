@@ -10,13 +10,12 @@
 #include "viewer/draw.h"
 #include "viewer/effects.h"
 #include "viewer/layout.h"
+#include "viewer/note_geometry.h"
 #include "viewer/playback.h"
 #include "viewer/screen.h"
 #include "viewer/startup.h"
 
 namespace {
-
-enum class Half { None, Upper, Lower };
 
 // Set by a drawn "S" bar that ends at a "6", cleared by the next "6" the pass reaches (which it
 // hides). Cleared at the start of every DrawNotes pass.
@@ -52,31 +51,13 @@ NoteSizes ReadSizes() {
   return z;
 }
 
-// The kind's one character; any other length matches no kind.
-char KindOf(const NoteRecord& note) { return note.kind.size() == 1 ? note.kind[0] : '\0'; }
-
 bool Visible(const NoteRecord& note) { return note.visible != 0; }
 
-Half HalfOf(const NoteRecord& note) {
-  if (note.measure == UpperMeasure) return Half::Upper;
-  if (note.measure == LowerMeasure) return Half::Lower;
-  return Half::None;
-}
-
-// Offset of a note along its measure. A one-cell line has no spacing (and is never stored).
-double GridOffset(const NoteRecord& note) {
-  if (note.divisions == 1) return 0.0;
-  return MeasureWidth / (note.divisions - 1.0) * (note.step - 1.0);
-}
-
-// Corner x of a note in a half: the upper half runs left to right, the lower right to left.
-double NoteX(Half half, const NoteRecord& note) {
-  return half == Half::Upper ? UpperLaneStartX + GridOffset(note) : LowerLaneStartX - GridOffset(note);
-}
-
-// Top of lane row `row` in a half (rows outside 1 to 4 continue the pitch).
-double RowY(Half half, double row) {
-  return (half == Half::Upper ? UpperRowY : LowerRowY) + (row - 1.0) * RowPitch;
+// The half of the shown pair the note's measure is in: UpperHalf, LowerHalf or NoHalf.
+int HalfOf(const NoteRecord& note) {
+  if (note.measure == UpperMeasure) return UpperHalf;
+  if (note.measure == LowerMeasure) return LowerHalf;
+  return NoHalf;
 }
 
 // The sheet's cell for the current beat frame (BeatFrame16 is 0..15; the mask keeps any other
@@ -98,8 +79,8 @@ void DrawCellMirrored(const AnimationSheet& sheet, double left, double top, doub
 }
 
 // Head of a chain start or a resting drag: upright above, mirrored below at the static size.
-void DrawChainHead(Half half, double x, double y, const NoteSizes& z) {
-  if (half == Half::Upper) {
+void DrawChainHead(int half, double x, double y, const NoteSizes& z) {
+  if (half == UpperHalf) {
     DrawCell(NoteChainStartSheet, x, y);
   } else {
     DrawCellMirrored(NoteChainStartSheet, x, y, x + z.chainW, y + z.chainH);
@@ -116,28 +97,28 @@ bool HoldRuns(int i, int lane) {
 }
 
 // "2" (hold start) and "X" (hold resumed at a measure's start), ending at j (-1: no end).
-void DrawHold(int i, int j, Half half, double x, double y, const NoteSizes& z) {
+void DrawHold(int i, int j, int half, double x, double y, const NoteSizes& z) {
   const NoteRecord& start = NoteTable[i];
-  const bool resumed = KindOf(start) == 'X';
-  const double sx = resumed && half == Half::Upper ? 0.0 : x + z.hw;
+  const bool resumed = NoteKind(start) == 'X';
+  const double sx = resumed && half == UpperHalf ? 0.0 : x + z.hw;
   const double sy = y + z.hh;
   bool line = false;
   double left = 0.0;
   double right = 0.0;
-  if (j >= 0 && KindOf(NoteTable[j]) == '3') {
+  if (j >= 0 && NoteKind(NoteTable[j]) == '3') {
     const NoteRecord& end = NoteTable[j];
     line = Visible(end);
-    if (half == Half::Upper) {
+    if (half == UpperHalf) {
       left = sx;
-      right = NoteX(half, end) + z.hw;
+      right = NoteX(end, half) + z.hw;
     } else {
-      left = NoteX(half, end) + z.hw;
+      left = NoteX(end, half) + z.hw;
       right = resumed ? DesignWidth : sx + z.hw - z.rw;
     }
   } else if (j >= 0) {  // an "x": the line runs to the screen edge, shown or not
     line = true;
-    left = resumed || half == Half::Lower ? 0.0 : sx;
-    right = !resumed && half == Half::Lower ? sx : DesignWidth;
+    left = resumed || half == LowerHalf ? 0.0 : sx;
+    right = !resumed && half == LowerHalf ? sx : DesignWidth;
   }
   if (line) {
     const double top = sy - z.tH / 2;
@@ -147,7 +128,7 @@ void DrawHold(int i, int j, Half half, double x, double y, const NoteSizes& z) {
   if (line && BombOption != 0 && HoldRuns(i, start.lane)) {
     const ImageRecord& flash = FrameParity == 0 ? FlashLongLine1Image : FlashLongLine2Image;
     const double top = sy - z.tF / 2;
-    if (half == Half::Upper) {
+    if (half == UpperHalf) {
       DrawDesignStretched(left, top, SweepX1 + z.lw, top + z.tF, flash.handle);
     } else {
       DrawDesignStretched(SweepX2 + z.lw, top, right, top + z.tF, flash.handle);
@@ -159,10 +140,10 @@ void DrawHold(int i, int j, Half half, double x, double y, const NoteSizes& z) {
 
 // One long bar over (left, right) on the repeat start's row; the part behind the sweep line is cut
 // while the owner's measure plays with Delete Object on.
-void DrawLongBar(Half half, double left, double right, double cy, const NoteRecord& owner,
+void DrawLongBar(int half, double left, double right, double cy, const NoteRecord& owner,
                  const NoteSizes& z) {
   if (DeleteObjectOption != 0 && Playing == 1 && owner.measure == SelectedMeasure) {
-    if (half == Half::Upper) {
+    if (half == UpperHalf) {
       const double cut = SweepX1 + z.lw;
       if (cut > left) left = cut;
     } else {
@@ -181,20 +162,20 @@ void DrawSegmentBar(int k, double cy, const NoteSizes& z, const NoteSearch& sear
   if (l < 0 || !Visible(NoteTable[l])) return;
   const NoteRecord& segment = NoteTable[k];
   NoteRecord& end = NoteTable[l];
-  const Half half = HalfOf(segment);
-  if (half == Half::Upper) {
-    DrawLongBar(half, NoteX(half, segment) + z.rw, NoteX(half, end) + z.rw, cy, segment, z);
-  } else if (half == Half::Lower) {
-    DrawLongBar(half, NoteX(half, end) + z.rw, NoteX(half, segment) + z.rw, cy, segment, z);
+  const int half = HalfOf(segment);
+  if (half == UpperHalf) {
+    DrawLongBar(half, NoteX(segment, half) + z.rw, NoteX(end, half) + z.rw, cy, segment, z);
+  } else if (half == LowerHalf) {
+    DrawLongBar(half, NoteX(end, half) + z.rw, NoteX(segment, half) + z.rw, cy, segment, z);
   }
-  if (KindOf(end) == '6') {
+  if (NoteKind(end) == '6') {
     SkipNextSix = 1;
     end.clapped = 1;
   }
 }
 
 // "4" (repeat start) and "R" (repeat start opening a long segment).
-void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
+void DrawRepeatStart(int i, int half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
   const NoteRecord& start = NoteTable[i];
   const double cx = x + z.nw;
   const double cy = y + z.nh;
@@ -202,13 +183,13 @@ void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z, c
   bool line = false;
   for (int j = i + 1; j < MaxNotes; ++j) {
     const NoteRecord& end = NoteTable[j];
-    const char kind = KindOf(end);
+    const char kind = NoteKind(end);
     if (kind == '4' || kind == 'R') break;
     if (kind != '6' || end.measure != start.measure || end.lane != start.lane || !Visible(end)) continue;
     line = true;
     const double top = cy - z.tR / 2;
-    const double endX = NoteX(half, end) + z.rw;
-    if (half == Half::Upper) {
+    const double endX = NoteX(end, half) + z.rw;
+    if (half == UpperHalf) {
       DrawDesignStretched(cx, top, endX, top + z.tR, Cell(NoteRepeatLineSheet));
     } else {
       DrawDesignStretched(endX, top, cx, top + z.tR, Cell(NoteRepeatLineSheet));
@@ -220,12 +201,12 @@ void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z, c
   bool metSegmentEnd = false;
   const int walkEnd = search.firstSix(i);
   for (int k = search.nextSegmentNote(i); k < walkEnd; k = search.nextSegmentNote(k + 1)) {
-    const char kind = KindOf(NoteTable[k]);
-    if (kind == 's' && KindOf(start) == 'R' && !metSegmentEnd) {
+    const char kind = NoteKind(NoteTable[k]);
+    if (kind == 's' && NoteKind(start) == 'R' && !metSegmentEnd) {
       metSegmentEnd = true;
       if (Visible(NoteTable[k])) {
-        const double endX = NoteX(half, NoteTable[k]) + z.rw;
-        if (half == Half::Upper) {
+        const double endX = NoteX(NoteTable[k], half) + z.rw;
+        if (half == UpperHalf) {
           DrawLongBar(half, cx, endX, cy, start, z);
         } else {
           DrawLongBar(half, endX, cx, cy, start, z);
@@ -237,25 +218,16 @@ void DrawRepeatStart(int i, Half half, double x, double y, const NoteSizes& z, c
   if (Visible(start) || line) DrawCell(NoteRepeatStartSheet, x, y);
 }
 
-// Row offset of a chain node letter; false for any other kind.
-bool NodeOffset(char kind, int* offset) {
-  switch (kind) {
-    case 'a': case 'A': *offset = -3; return true;
-    case 'b': case 'B': *offset = -2; return true;
-    case 'c': case 'C': *offset = -1; return true;
-    case 'z': case 'Z': *offset = 0; return true;
-    case 'd': case 'D': *offset = 1; return true;
-    case 'e': case 'E': *offset = 2; return true;
-    case 'f': case 'F': *offset = 3; return true;
-    default: return false;
-  }
+// Chain node letters: "a" to "f", "z" and their capitals (row offsets from RowOffsetOfKind).
+bool IsNodeLetter(char kind) {
+  return (kind >= 'a' && kind <= 'f') || (kind >= 'A' && kind <= 'F') || kind == 'z' || kind == 'Z';
 }
 
 // A capital node letter marks the last node of a chain.
 bool IsLastNode(char kind) { return (kind >= 'A' && kind <= 'F') || kind == 'Z'; }
 
 // "7" (chain start): all segments, then all node images, then the head.
-void DrawChain(int i, Half half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
+void DrawChain(int i, int half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
   const NoteRecord& start = NoteTable[i];
   // Carried from record to record and from the first pass into the second.
   int offset = 0;
@@ -268,12 +240,11 @@ void DrawChain(int i, Half half, double x, double y, const NoteSizes& z, const N
       if (!node) j = search.nextNodeOrFree(j);
       if (j >= MaxNotes) break;
       const NoteRecord& record = NoteTable[j];
-      const char kind = KindOf(record);
+      const char kind = NoteKind(record);
       // A chain without an in-range last node ends at the first free record.
       if (kind == '-') break;
-      int letterOffset = 0;
-      if (NodeOffset(kind, &letterOffset)) {
-        offset = letterOffset;
+      if (IsNodeLetter(kind)) {
+        offset = RowOffsetOfKind(kind);
         node = true;
       }
       const long long row = static_cast<long long>(start.lane) + offset;
@@ -283,8 +254,8 @@ void DrawChain(int i, Half half, double x, double y, const NoteSizes& z, const N
         continue;
       }
       if (!node) continue;
-      const double nx = NoteX(half, record);
-      const double ny = RowY(half, static_cast<double>(record.lane) + offset);
+      const double nx = NoteX(record, half);
+      const double ny = RowTop(record.lane, offset, half);
       if (pass == 0) {
         if (Visible(NoteTable[j - 1]))
           DrawSegmentSprite(px + z.ch, py + z.ch, NoteChainLineSheet, nx + z.ch, ny + z.ch);
@@ -299,8 +270,8 @@ void DrawChain(int i, Half half, double x, double y, const NoteSizes& z, const N
       if (!Visible(record)) {
         const int next = search.nextShownNodeOrFree(j + 1);
         if (pass == 0 && next > j + 1) {
-          px = NoteX(half, NoteTable[next - 1]);
-          py = RowY(half, static_cast<double>(NoteTable[next - 1].lane) + offset);
+          px = NoteX(NoteTable[next - 1], half);
+          py = RowTop(NoteTable[next - 1].lane, offset, half);
         }
         j = next - 1;
       }
@@ -317,14 +288,14 @@ const DragState* RunningDrag(int i, int p) {
 }
 
 // "G" (drag start): resting, or running with its point on the sweep line.
-void DrawDrag(int i, Half half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
+void DrawDrag(int i, int half, double x, double y, const NoteSizes& z, const NoteSearch& search) {
   const NoteRecord& start = NoteTable[i];
   const int p = search.takeDragEnd(i);
   if (p < 0) return;  // a "G" without its "g" draws nothing
   const NoteRecord& end = NoteTable[p];
   if (!Visible(end)) return;
-  const double gx = NoteX(half, end) + z.ch;
-  const double gy = RowY(half, end.lane) + z.ch;
+  const double gx = NoteX(end, half) + z.ch;
+  const double gy = RowTop(end.lane, half) + z.ch;
   const DragState* running = RunningDrag(i, p);
   if (running == nullptr) {
     DrawSegmentSprite(x + z.ch, y + z.ch, NoteChainLineSheet, gx, gy);
@@ -339,15 +310,15 @@ void DrawDrag(int i, Half half, double x, double y, const NoteSizes& z, const No
   double py = 0.0;
   if (running->half == 0) {
     px = SweepX1 + z.lw;
-    const double rise = span != 0.0 ? (NoteX(Half::Upper, end) - SweepX1) / span * rowDistance : 0.0;
-    py = RowY(Half::Upper, start.lane) + rowDistance - rise + z.nh;
+    const double rise = span != 0.0 ? (NoteX(end, UpperHalf) - SweepX1) / span * rowDistance : 0.0;
+    py = RowTop(start.lane, UpperHalf) + rowDistance - rise + z.nh;
   } else {
     px = SweepX2 + z.lw;
-    const double fall = span != 0.0 ? (NoteX(Half::Lower, end) - SweepX2) / span * rowDistance : 0.0;
-    py = RowY(Half::Lower, end.lane) + fall + z.nh;
+    const double fall = span != 0.0 ? (NoteX(end, LowerHalf) - SweepX2) / span * rowDistance : 0.0;
+    py = RowTop(end.lane, LowerHalf) + fall + z.nh;
   }
   DrawSegmentSprite(px, py, NoteChainLineSheet, gx, gy);
-  if (half == Half::Upper) {
+  if (half == UpperHalf) {
     DrawCell(NoteChainStartSheet, px - z.cw, py - z.ch);
   } else {
     DrawCellMirrored(NoteChainStartSheet, px - z.cw, py - z.ch, px + z.cw, py + z.ch);
@@ -355,11 +326,6 @@ void DrawDrag(int i, Half half, double x, double y, const NoteSizes& z, const No
 }
 
 // ---- The per-frame index behind DrawNotes' searches ----
-
-bool IsNodeLetter(char kind) {
-  int offset = 0;
-  return NodeOffset(kind, &offset);
-}
 
 // Lanes 0 to 9 (all a note line can give) have their own "3" lookup; others are searched.
 constexpr int IndexedLaneCount = 10;
@@ -383,7 +349,7 @@ int DragTreeWidths[2];
 int ScanHoldEnd(int i) {
   const int lane = NoteTable[i].lane;
   for (int j = i; j < MaxNotes; ++j) {
-    const char kind = KindOf(NoteTable[j]);
+    const char kind = NoteKind(NoteTable[j]);
     if (kind == 'x' || (kind == '3' && NoteTable[j].lane == lane)) return j;
   }
   return -1;
@@ -399,7 +365,7 @@ int Nearer(int a, int b) {
 void BuildDragTree(int half, int measure, int used) {
   int count = 0;
   for (int j = 0; j < used; ++j)
-    if (KindOf(NoteTable[j]) == 'g' && NoteTable[j].measure == measure) DragTreeNotes[half][count++] = j;
+    if (NoteKind(NoteTable[j]) == 'g' && NoteTable[j].measure == measure) DragTreeNotes[half][count++] = j;
   int width = 1;
   while (width < count) width *= 2;
   DragTreeWidths[half] = width;
@@ -421,7 +387,7 @@ void BuildNoteIndex() {
   int used = MaxNotes;
   for (int k = MaxNotes - 1; k >= 0; --k) {
     const NoteRecord& note = NoteTable[k];
-    const char kind = KindOf(note);
+    const char kind = NoteKind(note);
     const bool indexedLane = note.lane >= 0 && note.lane < IndexedLaneCount;
     if (kind == '6') six = k;
     if (kind == 's' || kind == 'S') segmentNote = k;
@@ -444,7 +410,7 @@ void BuildNoteIndex() {
 }
 
 int IndexedHoldEnd(int i) {
-  const char kind = KindOf(NoteTable[i]);
+  const char kind = NoteKind(NoteTable[i]);
   return kind == '2' || kind == 'X' ? HoldEnds[i] : ScanHoldEnd(i);
 }
 int IndexedFirstSix(int k) { return FirstSixes[k]; }
@@ -496,18 +462,18 @@ void DrawNotes() {
 void DrawNotesWith(const NoteSearch& search) {
   SkipNextSix = 0;
   for (NoteRecord& note : NoteTable) {
-    if (KindOf(note) == '-') break;
+    if (NoteKind(note) == '-') break;
     note.pairMarked = 0;
   }
   const NoteSizes z = ReadSizes();
   for (int i = 0; i < MaxNotes; ++i) {
     const NoteRecord& note = NoteTable[i];
-    const char kind = KindOf(note);
+    const char kind = NoteKind(note);
     if (kind == '-') break;
-    const Half half = HalfOf(note);
-    if (half == Half::None) continue;
-    const double x = NoteX(half, note);
-    const double y = RowY(half, note.lane);
+    const int half = HalfOf(note);
+    if (half == NoHalf) continue;
+    const double x = NoteX(note, half);
+    const double y = RowTop(note.lane, half);
     switch (kind) {
       case '1':
         if (Visible(note)) DrawCell(NoteNormalSheet, x, y);

@@ -3,9 +3,14 @@
 
 #include "platform/clock.h"
 
-// Written by PostNotice only.
+// Written by PostNotice; ResetNotice gives the start values.
 std::string NoticeText;
 int NoticeExpiry = 0;
+
+void ResetNotice() {
+  NoticeText.clear();
+  NoticeExpiry = 0;
+}
 
 void PostNotice(const std::string& text) {
   NoticeText = text;

@@ -6,5 +6,7 @@
 extern std::string NoticeText;
 extern int NoticeExpiry;  // ms of the millisecond counter
 
+// No notice: NoticeText "", NoticeExpiry 0 (start-up).
+void ResetNotice();
 // NoticeText = text, NoticeExpiry = now + 3000.
 void PostNotice(const std::string& text);

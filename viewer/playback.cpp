@@ -11,10 +11,11 @@
 #include "viewer/config.h"
 #include "viewer/draw.h"
 #include "viewer/effects.h"
+#include "viewer/layout.h"
 #include "viewer/notice.h"
 
 // Play state: written by the play commands and the clock; Playing, MusicStarted, MovieStarted
-// and MusicStartSample also by the pattern reset. Never reset as a whole.
+// and MusicStartSample also by the pattern reset. All 0 at start-up (ResetPlayState).
 int Playing = 0;
 double StartTime = 0.0;
 int ScrollPos = 0;
@@ -32,9 +33,6 @@ int MusicStartSample = 0;
 namespace {
 
 constexpr int ScrollPairTicks = 2 * TicksPerMeasure;  // one shown pair of measures
-constexpr double UpperSweepStartX = 252.0;            // UpperLaneStartX
-constexpr double LowerSweepStartX = 3021.0;           // LowerLaneStartX + one measure
-constexpr double SweepWrapX = 1920.0;                 // DesignWidth
 constexpr int MusicSampleRate = 44100;                // rate MusicStartSample counts in
 
 double Now() { return static_cast<double>(GetMilliseconds()); }
@@ -215,6 +213,20 @@ void PlayFromMeasure() {
 
   PostNotice(FormatText("Play from Measure '%d' / %lld / %d", m, (m - 1LL) * TicksPerMeasure,
                         NoteTable[lastMarked].tick));
+}
+
+void ResetPlayState() {
+  Playing = 0;
+  StartTime = 0.0;
+  ScrollPos = ScrollPosRaw = BeatFrame16 = 0;
+  SweepX1 = SweepX2 = 0.0;
+  MeasureNow = SelectedMeasure = BpmChangeIndex = 0;
+  MusicStarted = MovieStarted = MusicStartSample = 0;
+}
+
+void EndPlayForPatternReset() {
+  StopPlayback();
+  MusicStartSample = 0;
 }
 
 void StopPlayback() {

@@ -2,7 +2,7 @@
 #pragma once
 
 // Play state; written by the play commands and the clock, Playing and the music flags also by
-// the pattern reset. Values keep their last state while stopped.
+// the pattern reset. Values keep their last state while stopped; ResetPlayState zeroes them.
 extern int Playing;            // 1 while a chart plays
 extern double StartTime;       // ms of the counter at which the music's position zero is due
 extern int ScrollPos;          // scroll ticks under the sweep; -99999 from a play key until the next update
@@ -16,6 +16,11 @@ extern int BpmChangeIndex;     // BpmTable index of the tempo in force
 extern int MusicStarted;       // the music has been started in this play
 extern int MovieStarted;       // the movie has been started in this play
 extern int MusicStartSample;   // sample frames at 44100 per second where the music starts; 0: the top
+
+// Every play state value back to 0 (start-up).
+void ResetPlayState();
+// The play end of ResetPatternData (registered at start-up): StopPlayback, then MusicStartSample 0.
+void EndPlayForPatternReset();
 
 void ResetPlaybackClock();
 void UpdatePlaybackClock();

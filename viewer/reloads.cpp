@@ -3,23 +3,11 @@
 
 #include "pattern/pattern.h"
 #include "pattern/records.h"
-#include "platform/graphics.h"
 #include "viewer/commands.h"
 #include "viewer/config.h"
 #include "viewer/draw.h"
 #include "viewer/notice.h"
-#include "viewer/startup.h"
-
-namespace {
-
-// The reload holds the frame loop; this text stays until the frame's own drawing replaces it.
-void ShowWaitText(const char* text) {
-  ClearDrawScreen();
-  DrawDesignText(0, 0, text, 0xFFFFFF, TextFont);
-  PresentScreen();
-}
-
-}  // namespace
+#include "viewer/select.h"
 
 void RunFullReload() {
   ShowWaitText("Config File Reloading. And CklFile Reloading. Please Wait.");

@@ -18,7 +18,7 @@
 
 // Written by the keys, the rebuild and the loading frames; 0 at start-up.
 int ScreenState = 0;
-// Frame state; start values from InitializeViewer, then written here each frame.
+// Frame state; start values from ResetFrameState (start-up), then written here each frame.
 int FrameParity = 0;
 int FrameCount = 0;
 int FpsTimerStart = 0;
@@ -29,8 +29,6 @@ int UpperMeasure = 0;
 int LowerMeasure = 0;
 
 namespace {
-
-constexpr unsigned White = 0xFFFFFF;
 
 // Background picture, or the movie while a pattern with one plays and it has been started.
 void DrawBackground() {
@@ -88,6 +86,17 @@ void DrawViewerScreen() {
   DrawComboPopup();
   if (Playing == 1 && EdgeFlashEnabled != 0) DrawEdgeWarnings();
   DrawNoticeBar();
+}
+
+void ResetFrameState() {
+  ScreenState = ScreenViewer;
+  FrameParity = 0;
+  FrameCount = 0;
+  FpsTimerStart = GetMilliseconds();
+  FpsSeconds = 0;
+  FpsValue = 0.0;
+  LastMoviePosition = 0;
+  UpperMeasure = LowerMeasure = 0;
 }
 
 int DrawScreenFrame() {

@@ -22,5 +22,7 @@ extern int LastMoviePosition;
 extern int UpperMeasure;
 extern int LowerMeasure;
 
+// Start values: the viewer screen, counters and pair 0, FpsTimerStart the counter now.
+void ResetFrameState();
 // Draws the whole frame for ScreenState and presents it; returns 0.
 int DrawScreenFrame();

@@ -7,18 +7,11 @@
 #include "viewer/keys.h"
 #include "viewer/screen.h"
 
-// Written by the select keys and the list rebuild; 0 at start-up.
+// Written by the select keys, the list rebuild and the loading step; reset by ResetSelection.
 int SelectedIndex = 0;
+std::string CurrentPatternFile;
 
 namespace {
-
-bool Down(int key) { return KeyStates[key] != 0; }
-
-// SelectedIndex as a table index; a value outside the table is never used to index it.
-int SelectedEntry() {
-  if (SelectedIndex < 0 || SelectedIndex >= MaxPatternFiles) return 0;
-  return SelectedIndex;
-}
 
 // After every move, also one that wrapped or stayed: the panel follows the selection.
 void UpdateSelectHeader() {
@@ -35,6 +28,16 @@ void UpdateSelectHeader() {
 }
 
 }  // namespace
+
+void ResetSelection() {
+  SelectedIndex = 0;
+  CurrentPatternFile.clear();
+}
+
+int SelectedEntry() {
+  if (SelectedIndex < 0 || SelectedIndex >= MaxPatternFiles) return 0;
+  return SelectedIndex;
+}
 
 void HandleSelectKeys() {
   if (!Down(KeyEscape)) {

@@ -14,24 +14,11 @@
 
 namespace {
 
-constexpr unsigned White = 0xFFFFFF;
 constexpr unsigned Green = 0x00FF00;
 constexpr unsigned Grey = 0x999999;
 
-// SelectedIndex as a table index; a value outside the table is never used to index it.
-int SelectedEntry() {
-  if (SelectedIndex < 0 || SelectedIndex >= MaxPatternFiles) return 0;
-  return SelectedIndex;
-}
-
 bool CachedMode() {
   return ViewerConfig.loadpreviewforselect != 0 && ViewerConfig.loadpreviewatonce != 0;
-}
-
-void ShowWaitText(const char* text) {
-  ClearDrawScreen();
-  DrawDesignText(0, 0, text, White, TextFont);
-  PresentScreen();
 }
 
 // The file name up to its first ".": "a.b.ckl" gives "a", ".x" gives "".

@@ -7,7 +7,7 @@
 #include "platform/graphics.h"
 #include "viewer/effects.h"
 
-// Filled once by LoadSkinImages.
+// Filled once by LoadSkinImages; emptied by ResetSkinRecords.
 ImageRecord LaneBase1Image;
 ImageRecord LaneBase2Image;
 ImageRecord LaneBaseMeasureImage;
@@ -167,4 +167,18 @@ void LoadSkinImages() {
     UpperLongLanes[row].active = 0;
     LowerLongLanes[row].active = 0;
   }
+}
+
+void ResetSkinRecords() {
+  for (ImageRecord* image : {&LaneBase1Image, &LaneBase2Image, &LaneBaseMeasureImage, &HelpImage,
+       &EdgeFlashImage, &LineImage, &LineGraphImage, &NoteNormalImage, &NoteHoldImage, &NoteHoldLineImage,
+       &FlashLongLine1Image, &FlashLongLine2Image, &NoteRepeatImage, &NoteRepeatLineImage,
+       &NoteRepeatLongImage, &NoteChainStartImage, &MaxFontImage})
+    *image = ImageRecord{};
+  for (AnimationSheet* sheet : {&FlashSheet, &FlashRepeatSheet, &FlashLongSheet, &FlashLongStartSheet,
+       &FlashRepeatStartSheet, &FlashDragLongSheet, &NoteNormalSheet, &NoteHoldSheet, &NoteHoldLineSheet,
+       &NoteRepeatStartSheet, &NoteRepeatSheet, &NoteRepeatLineSheet, &NoteRepeatLongSheet,
+       &NoteChainStartSheet, &NoteChainLineSheet, &NoteChainSheet})
+    *sheet = AnimationSheet{};
+  MaxNumberDigits = DigitStrip{};
 }

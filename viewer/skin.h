@@ -64,5 +64,7 @@ const AnimationSheet& FlashSheetOf(int flashKind);
 // Loads the 39 skin records in order (media records get their start-up images) and marks the
 // effect records inactive.
 void LoadSkinImages();
+// Every skin record back to its empty value before LoadSkinImages (handles 0, sizes 0).
+void ResetSkinRecords();
 // Loads a 4 x 4 sheet: cells of (width / 4) x (height / 4), reading order.
 AnimationSheet LoadAnimationSheet(const std::string& path);

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "viewer/config.h"
 #include "viewer/draw.h"
+#include "viewer/effects.h"
 #include "viewer/judge.h"
 #include "viewer/keys.h"
 #include "viewer/layout.h"
@@ -28,7 +29,7 @@ int TextFont = -1;
 int PanelFont = -1;
 int PanelTitleFont = -1;
 
-// Start values from InitializeViewer; toggled by the number keys.
+// Start values from ResetOptions (start-up); toggled by the number keys.
 unsigned char DrawHeaderOption = 0;
 unsigned char BlindOption = 0;
 unsigned char BombOption = 0;
@@ -88,13 +89,21 @@ void DrawSplashFrame(int titleGraph, const char* text) {
   PresentScreen();
 }
 
-// Start values of the viewer's shared state; everything else keeps its zero start.
+// Start values of the viewer's shared state, each owner's reset in turn. The settings, pattern
+// records and skin get theirs from ReadConfigFile, ResetPatternData and LoadSkinImages.
 void SetStartValues() {
-  SelectedIndex = 0;
-  ScreenState = ScreenViewer;
-  SelectedMeasure = 0;
-  CurrentPatternFile.clear();
-  MusicStarted = 0;
+  ResetSelection();
+  ResetFrameState();
+  ResetPlayState();
+  ResetOptions();
+  ResetKeyState();
+  ResetEffects();
+  ResetNotice();
+}
+
+}  // namespace
+
+void ResetOptions() {
   DrawHeaderOption = 1;
   BlindOption = 0;
   BombOption = 1;
@@ -104,16 +113,10 @@ void SetStartValues() {
   EdgeFlashEnabled = 1;
   LineGraphEnabled = 1;
   ComboPopupEnabled = 1;
-  FrameParity = 0;
-  FrameCount = 0;
-  FpsTimerStart = GetMilliseconds();
-  FpsSeconds = 0;
-  FpsValue = 0.0;
 }
 
-}  // namespace
-
 int InitializeViewer() {
+  SetPlayEndHook(EndPlayForPatternReset);
   ReadConfigFile();
   SetLogOutput(ViewerConfig.outputlog);
   SetRunInBackground(ViewerConfig.background);

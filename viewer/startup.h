@@ -15,7 +15,7 @@ extern int TextFont;
 extern int PanelFont;
 extern int PanelTitleFont;
 
-// Options (1 on); start values from InitializeViewer, toggled by the number keys.
+// Options (1 on); start values from ResetOptions (start-up), toggled by the number keys.
 extern unsigned char DrawHeaderOption;
 extern unsigned char BlindOption;
 extern unsigned char BombOption;
@@ -27,6 +27,8 @@ extern unsigned char EdgeFlashEnabled;
 extern unsigned char LineGraphEnabled;
 extern unsigned char ComboPopupEnabled;
 
+// The options at their start values: all on but BlindOption and DrawFpsOption.
+void ResetOptions();
 // Start-up sequence; 0 when complete, -1 when the platform cannot be initialised.
 int InitializeViewer();
 // The program: start-up, frame loop, shut-down. 0 after ESC or a closed window, -1 on a failed start.

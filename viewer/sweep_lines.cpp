@@ -56,8 +56,8 @@ void DrawEdgeWarnings() {
     DrawDesignCorners(ew, UpperSweepY, 0, UpperSweepY, 0, UpperSweepY + eh, ew, UpperSweepY + eh,
                       EdgeFlashImage.handle);
   }
-  double rightStart = 1353.0 - 3.0 * beat;
-  if (pulses && rightStart <= x && x <= 1353.0) {
+  double rightStart = LowerSweepEntryX - 3.0 * beat;
+  if (pulses && rightStart <= x && x <= LowerSweepEntryX) {
     double k = std::trunc(x - rightStart);
     SetDrawBlendMode(BlendAlpha, PulseAlpha(k, beatInt, beat));
     DrawDesignStretched(DesignWidth - ew, LowerSweepY, DesignWidth, LowerSweepY + eh,

@@ -15,9 +15,8 @@
 #include "pattern/records.h"
 #include "platform/graphics.h"
 #include "platform/recording.h"
+#include "pattern/settings.h"
 #include "tests/support/temp_folder.h"
-#include "viewer/config.h"
-#include "viewer/playback.h"
 
 class PatternFolderTest : public ::testing::Test {
  protected:
@@ -31,31 +30,13 @@ class PatternFolderTest : public ::testing::Test {
     ResetGlobals();
   }
 
+  // The settings and records at their start values, then every media handle -1 (none loaded).
   static void ResetGlobals() {
-    ViewerConfig = ViewerConfigValues{};
-    SpeedMul = 1.0;
-    PlayHeader = PatternHeader{};
-    SelectHeader = PatternHeader{};
-    for (int i = 0; i < MaxPatternFiles; ++i) {
-      PatternFileNames[i].clear();
-      HeaderCache[i] = PatternHeader{};
-      HeaderCacheOwnsPreview[i] = false;
-    }
-    LastPatternIndex = 0;
-    for (NoteRecord& note : NoteTable) note = NoteRecord{};
-    for (BpmChange& change : BpmTable) change = BpmChange{};
+    ResetSettings();
+    ResetPatternRecords();
     BgmSound = -1;
-    BackgroundGraph = ImageRecord{-1, 0, 0};
-    BgaGraph = ImageRecord{-1, 0, 0};
-    HeaderGraph = ImageRecord{-1, 0, 0};
-    PreviewGraph = ImageRecord{-1, 0, 0};
-    PreviewGraphOwned = true;
-    NullImage = ImageRecord{-1, 0, 0};
-    for (int& sound : HandclapSounds) sound = -1;
-    Playing = 0;
-    MusicStarted = 0;
-    MovieStarted = 0;
-    MusicStartSample = 0;
+    BackgroundGraph.handle = BgaGraph.handle = HeaderGraph.handle = -1;
+    PreviewGraph.handle = NullImage.handle = -1;
   }
 
   // Writes a file below the working folder, bytes as given.

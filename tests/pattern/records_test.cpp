@@ -48,28 +48,31 @@ TEST_F(ResetTest, FreesBothTablesButKeepsOtherRecordFields) {
   EXPECT_EQ(BpmTable[3].timeMs, 1000.0);
 }
 
-TEST_F(ResetTest, EndsARunningPlay) {
-  WriteFile("patterns/song.ogg", "x");
-  WriteFile("patterns/movie.mp4", "x");
-  WritePattern("a.ckl", {"#bgm:song.ogg;", "#bga:movie.mp4;"});
-  LoadPattern("a.ckl");
-  ASSERT_EQ(PlayHeader.hasBga, 1);
-  Playing = 1;
-  MusicStarted = 1;
-  MovieStarted = 1;
-  MusicStartSample = 44100;
-  ClearRecordedCalls();
+// The play end hook runs once per reset, in the program's folder, before the movie flag is cleared.
+int HookCalls = 0;
+unsigned char HasBgaAtHook = 0;
+std::filesystem::path FolderAtHook;
+void RecordPlayEnd() {
+  ++HookCalls;
+  HasBgaAtHook = PlayHeader.hasBga;
+  FolderAtHook = std::filesystem::current_path();
+}
 
+TEST_F(ResetTest, EndsThePlayThroughTheHookBeforeClearingTheMovieFlag) {
+  std::filesystem::create_directory(folder_ / "bin");
+  SetFakeProgramPath((folder_ / "bin" / "corvana-lisk").string());
+  PlayHeader.hasBga = 1;
+  HookCalls = 0;
+  SetPlayEndHook(RecordPlayEnd);
   ResetPatternData();
-  EXPECT_EQ(Playing, 0);
-  EXPECT_EQ(MusicStarted, 0);
-  EXPECT_EQ(MovieStarted, 0);
-  EXPECT_EQ(MusicStartSample, 0);
-  ASSERT_EQ(RecordedCallsOf("StopSoundHandle").size(), 1u);
-  EXPECT_EQ(RecordedCallsOf("StopSoundHandle")[0].args[0], BgmSound);
-  ASSERT_EQ(RecordedCallsOf("PauseMovie").size(), 1u);
-  EXPECT_EQ(RecordedCallsOf("PauseMovie")[0].args[0], BgaGraph.handle);
-  EXPECT_TRUE(IsSoundLive(BgmSound));  // the reset stops the music, it does not release it
+  SetPlayEndHook(nullptr);
+  EXPECT_EQ(HookCalls, 1);
+  EXPECT_EQ(HasBgaAtHook, 1);
+  EXPECT_EQ(FolderAtHook, std::filesystem::canonical(folder_ / "bin"));
+  EXPECT_EQ(PlayHeader.hasBga, 0);
+
+  ResetPatternData();  // without a hook there is no play to end
+  EXPECT_EQ(HookCalls, 1);
 }
 
 TEST_F(ResetTest, KeepsFourLiveHandclapSoundsAcrossResets) {

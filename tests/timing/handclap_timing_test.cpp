@@ -129,6 +129,8 @@ class HandclapTimingTest : public ::testing::Test {
   // Eighth notes of lane 1 over `measures` measures at 150 BPM, 180 from measure 5 on, with a
   // 0.25 s offset; the tempo times as a load computes them.
   static void MakeChart(int measures) {
+    ResetSettings();
+    ResetPlayState();
     PlayHeader = PatternHeader{};
     PlayHeader.measureScale = 1.0;
     PlayHeader.offset = 0.25;
@@ -137,7 +139,6 @@ class HandclapTimingTest : public ::testing::Test {
     BpmTable[0] = BpmChange{150.0, 1.0, 2.0, 1.0, 0.0, 0.0};
     BpmTable[1] = BpmChange{180.0, 5.0, 2.0, 1.0, 0.0, 0.0};
     PlayHeader.bpm = 150.0;
-    SpeedMul = 1.0;
     ComputeTempoTimes();
     int n = 0;
     for (int measure = 1; measure <= measures; ++measure)
@@ -147,8 +148,6 @@ class HandclapTimingTest : public ::testing::Test {
         note.tick = (measure - 1) * 1440 + (step - 1) * 90;
       }
     StartDelay = 0.5;
-    Playing = MusicStarted = MovieStarted = MusicStartSample = 0;
-    SelectedMeasure = 0;
     ScreenState = ScreenViewer;
     HandclapOption = 1;
     BombOption = 1;

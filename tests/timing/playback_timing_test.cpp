@@ -63,6 +63,8 @@ class PlaybackTimingTest : public ::testing::Test {
 
   void SetUp() override {
     if (!Ready) GTEST_SKIP() << "no audio device on the dummy driver";
+    ResetSettings();
+    ResetPlayState();
     PlayHeader = PatternHeader{};
     PlayHeader.measureScale = 1.0;
     PlayHeader.bpm = 120.0;
@@ -70,9 +72,6 @@ class PlaybackTimingTest : public ::testing::Test {
     for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
     BpmTable[0] = BpmChange{120.0, 1.0, 2.0, 1.0, 0.0, 0.0};
     StartDelay = 0.5;  // a short lead-in keeps the test quick; the start rule does not depend on it
-    SpeedMul = 1.0;
-    Playing = MusicStarted = MovieStarted = MusicStartSample = 0;
-    SelectedMeasure = 0;
   }
   void TearDown() override {
     if (Playing) StopPlayback();

@@ -57,10 +57,6 @@ class EffectsFixture : public ViewerFixture {
     HandclapSounds[1] = Clap1;
     HandclapSounds[2] = Clap2;
     HandclapSounds[3] = Clap3;
-    for (LongLaneState& lane : UpperLongLanes) lane = LongLaneState{};
-    for (LongLaneState& lane : LowerLongLanes) lane = LongLaneState{};
-    for (DragState& drag : DragSlots) drag = DragState{};
-    ComboPopupX = ComboPopupY = 0.0;
     DrawHeaderOption = 0;  // keeps the recorded frames to the parts under test
     LineGraphEnabled = 0;
     EdgeFlashEnabled = 0;

@@ -154,9 +154,6 @@ class NotesFixture : public ViewerFixture {
     NoteChainStartSheet = Sheet(ChainStartCell);
     NoteChainLineSheet = Sheet(ChainLineCell);
     NoteChainSheet = Sheet(ChainCell);
-    for (LongLaneState& lane : UpperLongLanes) lane = LongLaneState{};
-    for (LongLaneState& lane : LowerLongLanes) lane = LongLaneState{};
-    for (DragState& drag : DragSlots) drag = DragState{};
     SelectedMeasure = 1;
     UpperMeasure = 1;
     LowerMeasure = 2;

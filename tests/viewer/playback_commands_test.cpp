@@ -35,9 +35,8 @@ class PlayCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetPlaybackWorld();
+    ResetNotice();
     BgmSound = Music;
-    NoticeText.clear();
-    NoticeExpiry = 0;
   }
   void TearDown() override { Playing = 0; }
 

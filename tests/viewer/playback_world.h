@@ -4,9 +4,7 @@
 
 #include "pattern/records.h"
 #include "platform/recording.h"
-#include "viewer/config.h"
-#include "viewer/effects.h"
-#include "viewer/playback.h"
+#include "tests/viewer/state_reset.h"
 
 namespace {
 
@@ -19,26 +17,15 @@ inline void SetTempo(int k, double bpm, double measure, double timeMs, double sc
 // no flashes, long notes or drags under way; the recording backend reset (no calls, clock at 0).
 inline void ResetPlaybackWorld() {
   ResetRecording();
-  PlayHeader = PatternHeader{};
+  ResetPlayWorldState();
+  // Beyond the start values: an empty chart at 120 BPM, no music, a movie graph of 1 x 1.
   PlayHeader.measureScale = 1.0;
   PlayHeader.bpm = 120.0;
-  for (NoteRecord& note : NoteTable) note = NoteRecord{.kind = "-"};
-  for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
+  for (NoteRecord& note : NoteTable) note.kind = "-";
+  for (BpmChange& change : BpmTable) change.bpm = -1.0;
   SetTempo(0, 120.0, 1.0, 0.0, 0.0);
-  StartDelay = 3.0;
-  SpeedMul = 1.0;
   BgmSound = -1;
   BgaGraph = ImageRecord{-1, 1, 1};
-  Playing = 0;
-  StartTime = 0.0;
-  ScrollPos = ScrollPosRaw = BeatFrame16 = MeasureNow = SelectedMeasure = BpmChangeIndex = 0;
-  SweepX1 = SweepX2 = 0.0;
-  MusicStarted = MovieStarted = MusicStartSample = 0;
-  for (FlashSlot& slot : FlashSlots) slot = FlashSlot{};
-  for (LongLaneState& lane : UpperLongLanes) lane = LongLaneState{};
-  for (LongLaneState& lane : LowerLongLanes) lane = LongLaneState{};
-  for (DragState& drag : DragSlots) drag = DragState{};
-  FlashSlotIndex = ComboCount = ComboPopupTimer = HandclapIndex = 0;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "platform/recording.h"
 #include "tests/support/temp_folder.h"
+#include "tests/viewer/state_reset.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/keys.h"
@@ -87,7 +88,10 @@ class ViewerFixture : public ::testing::Test {
     folder_ = work_.path();
     ResetRecording();
     SetFakeProgramPath(folder_ + "/corvana-lisk");
+    ResetViewerState();
 
+    // Beyond the start values: the 4:3 screen, test fonts and skin, no music, the pattern reset's
+    // tables and a list of no entries, no notice bar unless a test posts one.
     ScreenWidth = 960.0;
     ScreenHeight = 720;
     DisplayScale = 0.5;
@@ -96,19 +100,9 @@ class ViewerFixture : public ::testing::Test {
     TextFont = TestTextFont;
     PanelFont = TestPanelFont;
     PanelTitleFont = TestPanelTitleFont;
-    DrawHeaderOption = 1;
-    BlindOption = 0;
-    BombOption = 1;
-    HandclapOption = 1;
-    DeleteObjectOption = 1;
-    DrawFpsOption = 0;
-    EdgeFlashEnabled = LineGraphEnabled = ComboPopupEnabled = 1;
-    ViewerConfig = ViewerConfigValues{};
-    SpeedMul = 1.0;
 
     BackgroundGraph = FakeImage("_graphic/_null.png", 64, 36);
     PreviewGraph = FakeImage("_graphic/_null.png", 64, 36);
-    PreviewGraphOwned = true;
     NullImage = FakeImage("_graphic/_null.png", 64, 36);
     LaneBase1Image = FakeImage("_graphic/base_1.png", 1920, 1080);
     LaneBase2Image = FakeImage("_graphic/base_2.png", 1920, 1080);
@@ -122,7 +116,6 @@ class ViewerFixture : public ::testing::Test {
     BgmSound = -1;
 
     // PlayHeader and the tables as the pattern reset leaves them, with the starting tempo 120.
-    PlayHeader = PatternHeader{};
     PlayHeader.measureScale = 1.0;
     PlayHeader.level = PlayHeader.totalCombo = PlayHeader.theoreticalScore = 1;
     PlayHeader.bpm = 120.0;
@@ -130,40 +123,9 @@ class ViewerFixture : public ::testing::Test {
     for (NoteRecord& note : NoteTable) note = NoteRecord{0, 0, "-", 0, 0, 0, 0, 0, 1, 0};
     for (BpmChange& change : BpmTable) change = BpmChange{-1.0, 0, 0, 0, 0, 0};
     BpmTable[0] = BpmChange{120.0, 1.0, 2.0, 1.0, 0.0, 0.0};
-    SelectHeader = PatternHeader{};
-    for (int i = 0; i < MaxPatternFiles; ++i) {
-      PatternFileNames[i].clear();
-      HeaderCache[i] = PatternHeader{};
-      HeaderCacheOwnsPreview[i] = false;
-    }
     PatternFileNames[0] = "-";
     LastPatternIndex = -1;
-    CurrentPatternFile.clear();
-
-    Playing = 0;
-    StartTime = 0.0;
-    ScrollPos = ScrollPosRaw = 0;
-    BeatFrame16 = 0;
-    SweepX1 = SweepX2 = 0.0;
-    MeasureNow = SelectedMeasure = 0;
-    BpmChangeIndex = 0;
-    MusicStarted = MovieStarted = MusicStartSample = 0;
-    for (FlashSlot& slot : FlashSlots) slot = FlashSlot{};
-    FlashSlotIndex = ComboCount = ComboPopupTimer = HandclapIndex = 0;
-
-    ScreenState = ScreenViewer;
-    FrameParity = FrameCount = FpsTimerStart = FpsSeconds = 0;
-    FpsValue = 0.0;
-    LastMoviePosition = 0;
-    UpperMeasure = LowerMeasure = 0;
-    for (unsigned char& key : KeyStates) key = 0;
-    EscLatch = UpDownLatch = MeasureKeyLatch = SpaceLatch = 0;
-    ScreenshotLatch = OffsetKeyLatch = OptionKeyLatch = ReloadLatch = 0;
-    LaneBaseMode = 0;
-    HelpVisible = 0;
-    SelectedIndex = 0;
-    NoticeText.clear();
-    NoticeExpiry = -1;  // no notice bar unless a test posts one
+    NoticeExpiry = -1;
     ClearRecordedCalls();
   }
 

@@ -1,10 +1,10 @@
 // The configuration file "./config.ini".
-#include "pattern_test_support.h"
+#include "screen_fixture.h"
 #include "tests/support/case_name.h"
 
 namespace {
 
-class ConfigTest : public PatternFolderTest {
+class ConfigTest : public ViewerFixture {
  protected:
   void WriteConfig(const std::string& text) { WriteFile("config.ini", text); }
 };
