@@ -127,6 +127,8 @@ int InitializeViewer() {
   if (InitializePlatform() == -1) return -1;
   SetDrawTarget(DrawTargetBack);
   SetBilinearDrawing(1);
+  // The title picture decodes on a worker while the fonts open.
+  PrefetchGraphs({TitlePicturePath});
 
   HeaderFont = CreateScaledFont(48, 36);
   TextFont = CreateScaledFont(30, 18);

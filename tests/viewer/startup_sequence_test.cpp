@@ -96,7 +96,9 @@ TEST_F(StartupTest, SettingsThenInitialisationThenTwoSplashFramesAroundResetSkin
   int title = -1;
   for (const RecordedCall& call : RecordedCalls()) {
     if (call.op == "LoadGraph" && call.text == "_graphic/title.png") title = static_cast<int>(call.args[0]);
-    if (ours.count(call.op) || (call.op == "LoadGraph" && call.text == "_graphic/title.png"))
+    const bool titleCall = (call.op == "LoadGraph" && call.text == "_graphic/title.png") ||
+                           (call.op == "PrefetchGraphs" && call.text == "_graphic/title.png\n");
+    if (ours.count(call.op) || titleCall)
       trace.push_back(Describe(call));
   }
   ASSERT_GT(title, 0);
@@ -111,6 +113,7 @@ TEST_F(StartupTest, SettingsThenInitialisationThenTwoSplashFramesAroundResetSkin
       "InitializePlatform",
       "SetDrawTarget 0",
       "SetBilinearDrawing 1",
+      "PrefetchGraphs 1 |_graphic/title.png\n",
       "CreateFontToHandle 24 18 2 -1 -1 0 -1 " + std::to_string(HeaderFont),
       "CreateFontToHandle 15 9 2 -1 -1 0 -1 " + text,
       "CreateFontToHandle 18 18 2 -1 -1 0 -1 " + std::to_string(PanelFont),
