@@ -14,6 +14,7 @@
 #include "pattern/records.h"
 #include "platform/graphics.h"
 #include "platform/recording.h"
+#include "tests/support/note_maker.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/judge.h"
@@ -29,18 +30,6 @@ namespace {
 enum Shape { Normal, Holds, Bars, Drags, Mixed };
 const char* const ShapeNames[] = {"normal notes", "holds", "repeat bars", "drags", "mixed"};
 
-NoteRecord Note(const char* kind, int lane, int measure, int step, int divisions = 49) {
-  NoteRecord note;
-  note.kind = kind;
-  note.lane = lane;
-  note.measure = measure;
-  note.divisions = divisions;
-  note.step = step;
-  note.tick = (measure - 1) * TicksPerMeasure + (step - 1) * (TicksPerMeasure / (divisions - 1));
-  note.visible = 1;
-  return note;
-}
-
 // 2000 notes over measures 1 and 2 on lines of 49 cells (30 ticks apart). `sameTick` puts every
 // note on tick 0 of measure 1 instead, and their ends and partners on tick 1410.
 void MakeChart(Shape shape, bool sameTick) {
@@ -48,7 +37,7 @@ void MakeChart(Shape shape, bool sameTick) {
   std::mt19937 random(7);
   int n = 0;
   auto add = [&](const char* kind, int lane, int measure, int step) {
-    if (n < MaxNotes) NoteTable[n++] = Note(kind, lane, measure, step);
+    if (n < MaxNotes) NoteTable[n++] = test_support::MakeNote(kind, lane, measure, step, 49);
   };
   while (n < MaxNotes) {
     const int lane = 1 + static_cast<int>(random() % 4);

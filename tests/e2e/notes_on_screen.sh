@@ -16,13 +16,7 @@ cd "$work/app"
 chart=prism_engine.ckl
 upper=3
 lower=4
-e2e_chart_list
-index=-1
-for k in "${!charts[@]}"; do [ "${charts[$k]}" = "$chart" ] && index=$k; done
-[ "$index" -ge 0 ] || fail "no demo chart $chart in $app/patterns"
-title=$(e2e_chart_text "patterns/$chart" | tr -d '\r' | sed -n 's/^.title:\([^;]*\);.*/\1/p' | tail -n 1)
-[ -n "$title" ] || fail "chart $chart has no title"
-loaded_shot=$(e2e_shot_name "$title" 0)
+e2e_find_chart "$chart"
 shot=$(e2e_shot_name "$title" "$upper")
 
 e2e_screen_geometry

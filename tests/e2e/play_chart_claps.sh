@@ -16,13 +16,7 @@ chart=hoshifuru.ckl
 rm -f "patterns/${chart%.ckl}.ogg"
 
 # Its place in the select list, and the screenshot it gives once loaded.
-e2e_chart_list
-index=-1
-for i in "${!charts[@]}"; do [ "${charts[$i]}" = "$chart" ] && index=$i; done
-[ "$index" -ge 0 ] || fail "$chart is not in the list"
-title=$(e2e_chart_text "patterns/$chart" | tr -d '\r' | sed -n 's/^.title:\([^;]*\);.*/\1/p' | tail -n 1)
-[ -n "$title" ] || fail "chart $chart has no title"
-loaded_shot=$(e2e_shot_name "$title" 0)
+e2e_find_chart "$chart"
 
 # Clapping notes: every note but the ends of holds, repeat segments and drags ("3", "x", "s", "g")
 # and the resumed hold "X". Also an upper bound of the chart's length: its last measure at its

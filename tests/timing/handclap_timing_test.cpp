@@ -27,6 +27,7 @@
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_file.h"
+#include "tests/timing/real_audio.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/judge.h"
@@ -86,12 +87,7 @@ struct ClapFigure {
 class HandclapTimingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SetLogOutput(0);
-    ChangeWindowMode(1);
-    SetScreenMode(64, 36, 32, 60);
-    Ready = InitializePlatform() == 0 && AudioDeviceOpen() == 1;
+    Ready = StartRealAudio();
     Folder = test_support::MakeTempFolder("corvana-claps");
   }
   static void TearDownTestSuite() {

@@ -22,6 +22,7 @@
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_file.h"
+#include "tests/timing/real_audio.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
 #include "viewer/playback.h"
@@ -47,12 +48,7 @@ struct StartFigures {
 class PlaybackTimingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SetLogOutput(0);
-    ChangeWindowMode(1);
-    SetScreenMode(64, 36, 32, 60);
-    Ready = InitializePlatform() == 0 && AudioDeviceOpen() == 1;
+    Ready = StartRealAudio();
     Folder = test_support::MakeTempFolder("corvana-timing");
     ASSERT_FALSE(Folder.empty()) << "cannot make a temporary folder";
   }

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "screen_fixture.h"
+#include "tests/support/note_maker.h"
 #include "viewer/judge.h"
 #include "viewer/viewer_screen.h"
 
@@ -23,17 +24,9 @@ constexpr int LineHalfW = 3;                   // line.png 7 wide
 constexpr int CaptionW = 201, CaptionH = 51;   // max_font.png
 constexpr int DigitW = 31, DigitH = 40;        // max_number.png cells
 
-// A note on a line of `divisions` cells; its tick as the reader computes it at measureScale 1.
+// A note on a line of `divisions` cells (17 unless given).
 inline NoteRecord MakeNote(const char* kind, int lane, int measure, int step, int divisions = 17) {
-  NoteRecord note;
-  note.kind = kind;
-  note.lane = lane;
-  note.measure = measure;
-  note.divisions = divisions;
-  note.step = step;
-  note.tick = (measure - 1) * 1440 + (step - 1) * (1440 / (divisions - 1));
-  note.visible = 1;
-  return note;
+  return test_support::MakeNote(kind, lane, measure, step, divisions);
 }
 
 class EffectsFixture : public ViewerFixture {

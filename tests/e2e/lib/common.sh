@@ -124,6 +124,20 @@ e2e_chart_list() {
     done | LC_ALL=C sort -t $'\t' -k1,1 -k2,2 | cut -f 2)
 }
 
+# Finds chart file $1 of ./patterns in the program's list. Sets index (its place in the list),
+# title (its last "title" value) and loaded_shot (the screenshot name once it is loaded); fails
+# when the chart is not listed or has no title.
+e2e_find_chart() {
+  e2e_chart_list
+  index=-1
+  local k
+  for k in "${!charts[@]}"; do [ "${charts[$k]}" = "$1" ] && index=$k; done
+  [ "$index" -ge 0 ] || fail "no demo chart $1 in $app/patterns"
+  title=$(e2e_chart_text "patterns/$1" | tr -d '\r' | sed -n 's/^.title:\([^;]*\);.*/\1/p' | tail -n 1)
+  [ -n "$title" ] || fail "chart $1 has no title"
+  loaded_shot=$(e2e_shot_name "$title" 0)
+}
+
 # The text of chart file $1 in UTF-8, as the program reads it: encoding from a byte-order mark,
 # else UTF-8 when the file is valid UTF-8, else Shift-JIS (CP932).
 e2e_chart_text() {
