@@ -18,6 +18,10 @@ struct ScreenSettings {
 };
 const ScreenSettings& CurrentScreenSettings();
 
+// Heap settings for picture-sized blocks (memory_tuning.cpp); once per process, before SDL_Init
+// and before the first decoding worker starts.
+void TuneMemoryForPictures();
+
 // Graphics module (graphics_sdl.cpp): window, renderer, back and front buffers.
 // StartGraphics returns 0, or -1 after writing the reason to stderr.
 int StartGraphics(const ScreenSettings& settings);

@@ -57,6 +57,7 @@ void SetScreenMode(int width, int height, int colorBits, int refreshRate) {
 int InitializePlatform() {
   if (Initialized) return 0;
   if (Settings.logOutput && !LogFile) LogFile = std::fopen("log.txt", "w");
+  TuneMemoryForPictures();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "corvana-lisk: cannot open the display: %s\n", SDL_GetError());
     WriteLog(std::string("cannot open the display: ") + SDL_GetError());
