@@ -31,20 +31,20 @@ namespace {
 // Set by SetPlayEndHook (the viewer's start-up); never reset.
 PlayEndHook EndPlay = nullptr;
 
-// Makes the folder of the program file the working directory; the old one stays when that fails.
-// The path is a std::string, so a program path of any length is handled.
-void EnterProgramFolder() {
-  std::string path = GetProgramFilePath();
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return;
-  SetCurrentFolder(slash == 0 ? std::string("/") : path.substr(0, slash));
-}
-
 }  // namespace
+
+std::string ProgramFolder() {
+  const std::string path = GetProgramFilePath();
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
 void ResetPatternData() {
   StartDelay = 3.0;
-  EnterProgramFolder();
+  // The old working directory stays when the program's folder is unknown or cannot be entered.
+  const std::string folder = ProgramFolder();
+  if (!folder.empty()) SetCurrentFolder(folder);
   if (EndPlay != nullptr) EndPlay();  // before hasBga is cleared below
 
   PlayHeader.title.clear();

@@ -95,6 +95,9 @@ void SetPlayEndHook(PlayEndHook hook);
 // Frees every note and tempo record, resets PlayHeader, ends a running play through the play end
 // hook, makes the program's folder the working directory and reloads the hand-clap sounds.
 void ResetPatternData();
+// The folder of the program file, which ResetPatternData makes the working directory ("/" for a
+// program at the root); empty when the program's path names no folder. Any length.
+std::string ProgramFolder();
 // Every record and media handle back to its value at program start (tables default-constructed,
 // handles 0, HandclapSounds -1); releases nothing.
 void ResetPatternRecords();

@@ -22,13 +22,14 @@ int LoadGraph(const std::string& path);
 // image's edges).
 int LoadDividedGraph(const std::string& path, int count, int across, int down, int cellWidth,
                      int cellHeight, int* handles);
-// Starts decoding the listed image files on worker threads, in list order; each later LoadGraph
-// or LoadDividedGraph of a listed path takes one listing's decoded picture instead of reading the
-// file (list a path once per load that will read it; any load of an unlisted path, or beyond its
-// listings, reads the file). Results and handles are those of the loads without it. Ends the
-// previous batch first; does nothing before the window exists.
+// Adds the listed image files to the prefetch batch: worker threads decode them in list order,
+// after the files listed before, and each later LoadGraph or LoadDividedGraph of a listed path
+// takes one listing's decoded picture instead of reading the file (list a path once per load that
+// will read it; any load of an unlisted path, or beyond its listings, reads the file). Results and
+// handles are those of the loads without it. Does nothing before the window exists.
 void PrefetchGraphs(const std::vector<std::string>& paths);
-// Stops the workers and frees every prefetched picture that no load took. Shut-down does it too.
+// Ends the batch: stops the workers and frees every prefetched picture that no load took.
+// Shut-down does it too.
 void ReleasePrefetchedGraphs();
 // Width and height of a graph in pixels (a cell's own size); -1 and outputs untouched when invalid.
 int GetGraphSize(int graph, int* width, int* height);

@@ -80,6 +80,55 @@ DigitStrip LoadDigitStrip(const std::string& path) {
   return strip;
 }
 
+// One record per file in load order; exactly one of image, sheet and digits is set.
+struct SkinFile {
+  const char* path;
+  ImageRecord* image;
+  AnimationSheet* sheet;
+  DigitStrip* digits;
+};
+const SkinFile SkinFiles[] = {
+    {"_graphic/_null.png", &BackgroundGraph, nullptr, nullptr},
+    {"_graphic/_null.png", &PreviewGraph, nullptr, nullptr},
+    {"_graphic/_null.png", &NullImage, nullptr, nullptr},
+    {"_graphic/base_1.png", &LaneBase1Image, nullptr, nullptr},
+    {"_graphic/base_2.png", &LaneBase2Image, nullptr, nullptr},
+    {"_graphic/base_measure1.png", &LaneBaseMeasureImage, nullptr, nullptr},
+    {"_graphic/header.png", &HeaderGraph, nullptr, nullptr},
+    {"_graphic/help.png", &HelpImage, nullptr, nullptr},
+    {"_graphic/edgeflash.png", &EdgeFlashImage, nullptr, nullptr},
+    {"_graphic/line.png", &LineImage, nullptr, nullptr},
+    {"_graphic/linegraph.png", &LineGraphImage, nullptr, nullptr},
+    {"_graphic/note_1_normal.png", &NoteNormalImage, nullptr, nullptr},
+    {"_graphic/note_2_hold.png", &NoteHoldImage, nullptr, nullptr},
+    {"_graphic/note_2_holdline.png", &NoteHoldLineImage, nullptr, nullptr},
+    {"_graphic/flash_longline_1.png", &FlashLongLine1Image, nullptr, nullptr},
+    {"_graphic/flash_longline_2.png", &FlashLongLine2Image, nullptr, nullptr},
+    {"_graphic/note_3_repeat.png", &NoteRepeatImage, nullptr, nullptr},
+    {"_graphic/note_3_repeatline.png", &NoteRepeatLineImage, nullptr, nullptr},
+    {"_graphic/note_3_repeatlong.png", &NoteRepeatLongImage, nullptr, nullptr},
+    {"_graphic/note_4_chainstart.png", &NoteChainStartImage, nullptr, nullptr},
+    {"_graphic/a_flash.png", nullptr, &FlashSheet, nullptr},
+    {"_graphic/a_flash_repeat.png", nullptr, &FlashRepeatSheet, nullptr},
+    {"_graphic/a_flash_long.png", nullptr, &FlashLongSheet, nullptr},
+    {"_graphic/a_flash_longstart.png", nullptr, &FlashLongStartSheet, nullptr},
+    {"_graphic/a_flash_repeatstart.png", nullptr, &FlashRepeatStartSheet, nullptr},
+    {"_graphic/a_flash_draglong.png", nullptr, &FlashDragLongSheet, nullptr},
+    {"_graphic/a_note_1_normal.png", nullptr, &NoteNormalSheet, nullptr},
+    {"_graphic/a_note_2_hold.png", nullptr, &NoteHoldSheet, nullptr},
+    {"_graphic/a_note_2_holdline.png", nullptr, &NoteHoldLineSheet, nullptr},
+    {"_graphic/a_note_3_repeatstart.png", nullptr, &NoteRepeatStartSheet, nullptr},
+    {"_graphic/a_note_3_repeat.png", nullptr, &NoteRepeatSheet, nullptr},
+    {"_graphic/a_note_3_repeatline.png", nullptr, &NoteRepeatLineSheet, nullptr},
+    {"_graphic/a_note_3_repeatlong.png", nullptr, &NoteRepeatLongSheet, nullptr},
+    {"_graphic/a_note_4_chainstart.png", nullptr, &NoteChainStartSheet, nullptr},
+    {"_graphic/a_note_4_chainline.png", nullptr, &NoteChainLineSheet, nullptr},
+    {"_graphic/a_note_4_chain.png", nullptr, &NoteChainSheet, nullptr},
+    {"_graphic/max_font.png", &MaxFontImage, nullptr, nullptr},
+    {"_graphic/max_number.png", nullptr, nullptr, &MaxNumberDigits},
+    {"_graphic/_null.png", &BgaGraph, nullptr, nullptr},
+};
+
 }  // namespace
 
 AnimationSheet LoadAnimationSheet(const std::string& path) {
@@ -95,70 +144,25 @@ const AnimationSheet& FlashSheetOf(int flashKind) {
   return FlashSheet;
 }
 
-void LoadSkinImages() {
-  // One record per file in load order; exactly one of image, sheet and digits is set.
-  struct SkinFile {
-    const char* path;
-    ImageRecord* image;
-    AnimationSheet* sheet;
-    DigitStrip* digits;
-  };
-  const SkinFile skin[] = {
-      {"_graphic/_null.png", &BackgroundGraph, nullptr, nullptr},
-      {"_graphic/_null.png", &PreviewGraph, nullptr, nullptr},
-      {"_graphic/_null.png", &NullImage, nullptr, nullptr},
-      {"_graphic/base_1.png", &LaneBase1Image, nullptr, nullptr},
-      {"_graphic/base_2.png", &LaneBase2Image, nullptr, nullptr},
-      {"_graphic/base_measure1.png", &LaneBaseMeasureImage, nullptr, nullptr},
-      {"_graphic/header.png", &HeaderGraph, nullptr, nullptr},
-      {"_graphic/help.png", &HelpImage, nullptr, nullptr},
-      {"_graphic/edgeflash.png", &EdgeFlashImage, nullptr, nullptr},
-      {"_graphic/line.png", &LineImage, nullptr, nullptr},
-      {"_graphic/linegraph.png", &LineGraphImage, nullptr, nullptr},
-      {"_graphic/note_1_normal.png", &NoteNormalImage, nullptr, nullptr},
-      {"_graphic/note_2_hold.png", &NoteHoldImage, nullptr, nullptr},
-      {"_graphic/note_2_holdline.png", &NoteHoldLineImage, nullptr, nullptr},
-      {"_graphic/flash_longline_1.png", &FlashLongLine1Image, nullptr, nullptr},
-      {"_graphic/flash_longline_2.png", &FlashLongLine2Image, nullptr, nullptr},
-      {"_graphic/note_3_repeat.png", &NoteRepeatImage, nullptr, nullptr},
-      {"_graphic/note_3_repeatline.png", &NoteRepeatLineImage, nullptr, nullptr},
-      {"_graphic/note_3_repeatlong.png", &NoteRepeatLongImage, nullptr, nullptr},
-      {"_graphic/note_4_chainstart.png", &NoteChainStartImage, nullptr, nullptr},
-      {"_graphic/a_flash.png", nullptr, &FlashSheet, nullptr},
-      {"_graphic/a_flash_repeat.png", nullptr, &FlashRepeatSheet, nullptr},
-      {"_graphic/a_flash_long.png", nullptr, &FlashLongSheet, nullptr},
-      {"_graphic/a_flash_longstart.png", nullptr, &FlashLongStartSheet, nullptr},
-      {"_graphic/a_flash_repeatstart.png", nullptr, &FlashRepeatStartSheet, nullptr},
-      {"_graphic/a_flash_draglong.png", nullptr, &FlashDragLongSheet, nullptr},
-      {"_graphic/a_note_1_normal.png", nullptr, &NoteNormalSheet, nullptr},
-      {"_graphic/a_note_2_hold.png", nullptr, &NoteHoldSheet, nullptr},
-      {"_graphic/a_note_2_holdline.png", nullptr, &NoteHoldLineSheet, nullptr},
-      {"_graphic/a_note_3_repeatstart.png", nullptr, &NoteRepeatStartSheet, nullptr},
-      {"_graphic/a_note_3_repeat.png", nullptr, &NoteRepeatSheet, nullptr},
-      {"_graphic/a_note_3_repeatline.png", nullptr, &NoteRepeatLineSheet, nullptr},
-      {"_graphic/a_note_3_repeatlong.png", nullptr, &NoteRepeatLongSheet, nullptr},
-      {"_graphic/a_note_4_chainstart.png", nullptr, &NoteChainStartSheet, nullptr},
-      {"_graphic/a_note_4_chainline.png", nullptr, &NoteChainLineSheet, nullptr},
-      {"_graphic/a_note_4_chain.png", nullptr, &NoteChainSheet, nullptr},
-      {"_graphic/max_font.png", &MaxFontImage, nullptr, nullptr},
-      {"_graphic/max_number.png", nullptr, nullptr, &MaxNumberDigits},
-      {"_graphic/_null.png", &BgaGraph, nullptr, nullptr},
-  };
-
-  // Every load announced first, so the pictures are decoded in parallel: a sheet or a strip is
-  // loaded twice, whole for its size and then divided.
+void PrefetchSkinImages(const std::string& folder) {
+  // A sheet or a strip is loaded twice: whole for its size, then divided.
   std::vector<std::string> loads;
-  for (const SkinFile& file : skin) {
-    loads.emplace_back(file.path);
-    if (!file.image) loads.emplace_back(file.path);
+  for (const SkinFile& file : SkinFiles) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += file.path;
+    loads.push_back(path);
+    if (!file.image) loads.push_back(path);
   }
   PrefetchGraphs(loads);
-  for (const SkinFile& file : skin) {
+}
+
+void LoadSkinImages() {
+  for (const SkinFile& file : SkinFiles) {
     if (file.image) *file.image = LoadImageRecord(file.path);
     if (file.sheet) *file.sheet = LoadAnimationSheet(file.path);
     if (file.digits) *file.digits = LoadDigitStrip(file.path);
   }
-  ReleasePrefetchedGraphs();
   PreviewGraphOwned = true;
 
   // DragSlots are inactive from the start of the run and are left alone here.

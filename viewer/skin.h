@@ -61,6 +61,9 @@ extern DigitStrip MaxNumberDigits;            // max_number.png
 // The sheet of a flash kind: a_flash_repeat, a_flash_repeatstart, or a_flash for any other value.
 const AnimationSheet& FlashSheetOf(int flashKind);
 
+// Announces every load LoadSkinImages makes, in its order, to the picture prefetch, as paths under
+// folder (empty: the working directory), so the files decode in parallel before it runs.
+void PrefetchSkinImages(const std::string& folder);
 // Loads the 39 skin records in order (media records get their start-up images) and marks the
 // effect records inactive.
 void LoadSkinImages();

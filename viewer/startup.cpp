@@ -127,8 +127,10 @@ int InitializeViewer() {
   if (InitializePlatform() == -1) return -1;
   SetDrawTarget(DrawTargetBack);
   SetBilinearDrawing(1);
-  // The title picture decodes on a worker while the fonts open.
+  // The title picture and the skin decode on workers while the four fonts open. The skin is read
+  // after the pattern reset has made the program's folder the working directory.
   PrefetchGraphs({TitlePicturePath});
+  PrefetchSkinImages(ProgramFolder());
 
   HeaderFont = CreateScaledFont(48, 36);
   TextFont = CreateScaledFont(30, 18);
@@ -143,6 +145,7 @@ int InitializeViewer() {
   SetStartValues();
   DrawSplashFrame(titleGraph, "Get ckl file list...");
   BuildPatternList();
+  ReleasePrefetchedGraphs();
   DeleteGraph(titleGraph);
 
   PostNotice(WelcomeNotice);

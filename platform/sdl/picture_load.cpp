@@ -1,9 +1,9 @@
-// Picture decoding and the prefetch cache: PrefetchGraphs lists the files that the next loads will
-// read; a small pool of worker threads decodes them in list order into ARGB8888 surfaces, and each
-// load of a listed path takes one listing's surface. Textures are made by the caller on the
-// drawing thread, one per file and batch: later loads of the file in the batch share it. Decoded
-// pictures waiting to be taken are held to a byte budget, and whatever no load took is freed by
-// ReleasePrefetchedGraphs.
+// Picture decoding and the prefetch cache: PrefetchGraphs adds the files that the next loads will
+// read to the current batch; a small pool of worker threads decodes them in list order into
+// ARGB8888 surfaces, and each load of a listed path takes one listing's surface. Textures are made
+// by the caller on the drawing thread, one per file and batch: later loads of the file in the batch
+// share it. Decoded pictures waiting to be taken are held to a byte budget, and whatever no load
+// took is freed by ReleasePrefetchedGraphs, which ends the batch.
 #include "platform/sdl/picture_load.h"
 
 #include <SDL_image.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -41,19 +42,21 @@ struct PrefetchJob {
   int texture = -1;  // the graph table's texture of this file, made by its first load
 };
 
-// The current batch. Jobs and JobIndex are built by PrefetchGraphs before the workers start and
-// emptied by ReleasePrefetchedGraphs after they stopped; a job's fields, NextJob, HeldBytes and
-// StopWorkers change only under BatchLock.
+// The current batch. Jobs grows by PrefetchGraphs under BatchLock (a deque, so that a worker's job
+// stays in place) and is emptied by ReleasePrefetchedGraphs after the workers stopped; JobIndex is
+// the drawing thread's alone. A job's fields, NextJob, HeldBytes and StopWorkers change only under
+// BatchLock.
 std::mutex BatchLock;
 std::condition_variable BatchChanged;
-std::vector<PrefetchJob> Jobs;
+std::deque<PrefetchJob> Jobs;
 std::unordered_map<std::string, size_t> JobIndex;
 size_t NextJob = 0;          // no job before it is still waiting
 std::int64_t HeldBytes = 0;  // surfaces of finished jobs not yet handed out for the last time
 bool StopWorkers = false;
 int BatchMaxWidth = DefaultMaxTextureSide;
 int BatchMaxHeight = DefaultMaxTextureSide;
-// Started by PrefetchGraphs, joined by ReleasePrefetchedGraphs; drawing thread only.
+// Started by PrefetchGraphs, joined by ReleasePrefetchedGraphs; drawing thread only. Idle workers
+// wait for more jobs until the batch ends.
 std::vector<std::thread> Workers;
 
 bool IsOpaque(const SDL_Surface* surface) {
@@ -108,12 +111,17 @@ void DecodeJob(PrefetchJob& job, std::unique_lock<std::mutex>& lock) {
   FinishJob(job, std::move(picture));
 }
 
+// Under BatchLock: moves NextJob to the first waiting job; false when none waits.
+bool FindWaitingJob() {
+  while (NextJob < Jobs.size() && Jobs[NextJob].state != JobState::Waiting) ++NextJob;
+  return NextJob < Jobs.size();
+}
+
 void WorkerLoop() {
   std::unique_lock<std::mutex> lock(BatchLock);
   for (;;) {
-    BatchChanged.wait(lock, [] { return StopWorkers || HeldBytes < HeldBytesBudget; });
-    while (NextJob < Jobs.size() && Jobs[NextJob].state != JobState::Waiting) ++NextJob;
-    if (StopWorkers || NextJob == Jobs.size()) return;
+    BatchChanged.wait(lock, [] { return StopWorkers || (HeldBytes < HeldBytesBudget && FindWaitingJob()); });
+    if (StopWorkers) return;
     DecodeJob(Jobs[NextJob], lock);
   }
 }
@@ -189,22 +197,26 @@ PictureClaim LoadPicture(const std::string& path) {
 }
 
 void PrefetchGraphs(const std::vector<std::string>& paths) {
-  ReleasePrefetchedGraphs();
   if (!MainRenderer()) return;  // nothing is loaded before the window exists
-  LargestTextureSize(&BatchMaxWidth, &BatchMaxHeight);
-  for (const std::string& path : paths) {
-    std::string key = NormalPath(path);
-    if (key.empty()) continue;
-    const auto [entry, added] = JobIndex.try_emplace(key, Jobs.size());
-    if (added) {
-      Jobs.emplace_back();
-      Jobs.back().path = std::move(key);
+  if (Jobs.empty()) LargestTextureSize(&BatchMaxWidth, &BatchMaxHeight);
+  {
+    std::lock_guard<std::mutex> lock(BatchLock);
+    for (const std::string& path : paths) {
+      std::string key = NormalPath(path);
+      if (key.empty()) continue;
+      const auto [entry, added] = JobIndex.try_emplace(key, Jobs.size());
+      if (added) {
+        Jobs.emplace_back();
+        Jobs.back().path = std::move(key);
+      }
+      ++Jobs[entry->second].usesLeft;
     }
-    ++Jobs[entry->second].usesLeft;
   }
-  const size_t workers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxWorkers),
-                                          Jobs.size());
-  for (size_t i = 0; i < workers; ++i) {
+  BatchChanged.notify_all();
+  // One core is left to the drawing thread, which makes the textures meanwhile.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t workers = std::min<size_t>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, MaxWorkers), Jobs.size());
+  while (Workers.size() < workers) {
     try {
       Workers.emplace_back(WorkerMain);
     } catch (const std::system_error&) {

@@ -237,6 +237,25 @@ TEST_F(PrefetchTest, EndedBatchLetsLoadsReadTheFileAgainAndLeavesNothingBehind) 
   EXPECT_EQ(LoadGraph(path), -1);
 }
 
+TEST_F(PrefetchTest, LaterAnnouncementsJoinTheRunningBatch) {
+  const std::string red = SolidPng("red.png", 6, 6, 0xFFFF0000);
+  const std::string blue = SolidPng("blue.png", 7, 5, 0xFF0000FF);
+  PrefetchGraphs({red});
+  PrefetchGraphs({blue, red});  // a second listing of red, and a new file
+  const int red1 = LoadGraph(red);
+  const int blueGraph = LoadGraph(blue);
+  const int red2 = LoadGraph(red);
+  // Both listings of red share the batch's one texture of it.
+  EXPECT_EQ(LiveTextureCount(), 2);
+  const int red3 = LoadGraph(red);  // past its two listings: a texture of its own
+  EXPECT_EQ(LiveTextureCount(), 3);
+  ReleasePrefetchedGraphs();
+  EXPECT_TRUE(ColorNear(Drawn(red2), 0xFFFF0000, 0));
+  EXPECT_TRUE(ColorNear(Drawn(blueGraph), 0xFF0000FF, 0));
+  for (int graph : {red1, blueGraph, red2, red3}) EXPECT_EQ(DeleteGraph(graph), 0);
+  EXPECT_EQ(LiveTextureCount(), 0);
+}
+
 TEST_F(PrefetchTest, PathsNameTheSameFileHoweverWritten) {
   const std::string path = SolidPng("d.png", 5, 5, 0xFF102030);
   char cwd[4096];

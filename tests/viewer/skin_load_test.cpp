@@ -101,19 +101,31 @@ std::vector<std::pair<std::string, std::string>> Loads() {
   return out;
 }
 
-TEST_F(SkinTest, EveryLoadIsAnnouncedBeforeTheFirstAndTheBatchEndsAfterTheLast) {
+TEST_F(SkinTest, TheAnnouncementListsEveryLoadInOrderUnderTheGivenFolder) {
+  struct FolderCase {
+    const char* folder;
+    const char* prefix;
+  };
+  const FolderCase cases[] = {{"", ""}, {"/opt/corvana", "/opt/corvana/"}, {"/opt/corvana/", "/opt/corvana/"}, {"/", "/"}};
   for (const SkinEntry& entry : SkinList()) SetFakeImageSize(entry.path, 40, 4);
   LoadSkinImages();
-  std::string announced;
-  for (const auto& load : Loads()) announced += load.second + "\n";
-  std::vector<std::string> trace;
-  for (const RecordedCall& call : RecordedCalls()) {
-    if (call.op == "PrefetchGraphs") trace.push_back("announce " + std::to_string(call.args[0]) + " " + call.text);
-    if (call.op == "ReleasePrefetchedGraphs") trace.push_back("release");
-    if ((call.op == "LoadGraph" || call.op == "LoadDividedGraph") && trace.back() != "loads") trace.push_back("loads");
+  // The loads themselves announce and release nothing; 17 sheets and strips are loaded twice.
+  EXPECT_TRUE(RecordedCallsOf("PrefetchGraphs").empty());
+  EXPECT_TRUE(RecordedCallsOf("ReleasePrefetchedGraphs").empty());
+  const auto loads = Loads();
+  ASSERT_EQ(loads.size(), 56u);
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string expected;
+    for (const auto& load : loads) expected += c.prefix + load.second + "\n";
+    ResetRecording();
+    PrefetchSkinImages(c.folder);
+    const auto announced = RecordedCallsOf("PrefetchGraphs");
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].args[0], 56);
+    EXPECT_EQ(announced[0].text, expected);
+    EXPECT_TRUE(RecordedCallsOf("LoadGraph").empty());
   }
-  // 39 records, of which 17 sheets and strips are loaded twice.
-  EXPECT_EQ(trace, (std::vector<std::string>{"announce 56 " + announced, "loads", "release"}));
 }
 
 TEST_F(SkinTest, ThirtyNineRecordsAreFilledInOrderWithTheirSizes) {

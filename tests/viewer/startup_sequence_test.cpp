@@ -98,6 +98,9 @@ TEST_F(StartupTest, SettingsThenInitialisationThenTwoSplashFramesAroundResetSkin
     if (call.op == "LoadGraph" && call.text == "_graphic/title.png") title = static_cast<int>(call.args[0]);
     const bool titleCall = (call.op == "LoadGraph" && call.text == "_graphic/title.png") ||
                            (call.op == "PrefetchGraphs" && call.text == "_graphic/title.png\n");
+    // The skin's announcement, by its count and first path.
+    if (call.op == "PrefetchGraphs" && !titleCall)
+      trace.push_back("PrefetchGraphs " + std::to_string(call.args[0]) + " |" + call.text.substr(0, call.text.find('\n')));
     if (ours.count(call.op) || titleCall)
       trace.push_back(Describe(call));
   }
@@ -114,6 +117,7 @@ TEST_F(StartupTest, SettingsThenInitialisationThenTwoSplashFramesAroundResetSkin
       "SetDrawTarget 0",
       "SetBilinearDrawing 1",
       "PrefetchGraphs 1 |_graphic/title.png\n",
+      "PrefetchGraphs 56 |" + folder_ + "/_graphic/_null.png",
       "CreateFontToHandle 24 18 2 -1 -1 0 -1 " + std::to_string(HeaderFont),
       "CreateFontToHandle 15 9 2 -1 -1 0 -1 " + text,
       "CreateFontToHandle 18 18 2 -1 -1 0 -1 " + std::to_string(PanelFont),
@@ -151,6 +155,10 @@ TEST_F(StartupTest, SettingsThenInitialisationThenTwoSplashFramesAroundResetSkin
   EXPECT_LT(firstSkin, secondClear);
   const int release = FindCall("DeleteGraph " + t);
   EXPECT_GT(release, FindCall("PresentScreen", secondClear));
+  // The prefetch batch ends after the list, before the title picture goes.
+  const int batchEnd = FindCall("ReleasePrefetchedGraphs");
+  EXPECT_GT(batchEnd, FindCall("PresentScreen", secondClear));
+  EXPECT_LT(batchEnd, release);
   EXPECT_FALSE(IsGraphLive(title));
 
   EXPECT_EQ(NoticeText, "Welcome to Corvana Lisk. (Press 'F1' Help)");
