@@ -33,6 +33,19 @@ void LoadCachePreview(int i) {
 
 }  // namespace
 
+void PrefetchFirstListPreview() {
+  if (ViewerConfig.loadgraphicforselect == 0 || ViewerConfig.loadpreviewatonce != 0) return;
+  const std::vector<std::string> names = ListFolder("./patterns/*.ckl");
+  if (names.empty()) return;
+  // The header read loads the picture of every "background" line, the last one kept.
+  std::vector<std::string> previews;
+  PatternFileReader reader(names[0]);
+  PatternLine line;
+  while (ReadPatternLine(reader, line))
+    if (line.key == "background") previews.push_back("./patterns/" + std::string(line.value));
+  if (!previews.empty()) PrefetchGraphs(previews);
+}
+
 void BuildPatternList() {
   const std::vector<std::string> names = ListFolder("./patterns/*.ckl");
   // Beyond 199 matching entries only the first 199 of the listing are kept.

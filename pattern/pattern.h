@@ -13,6 +13,9 @@ void ReloadPatternWithoutMedia(std::string name);
 void ReadPatternHeader(std::string name);
 // Lists "./patterns/*.ckl" into PatternFileNames and prepares SelectHeader (and HeaderCache).
 void BuildPatternList();
+// Announces to the picture prefetch the loads of the list's first preview that BuildPatternList
+// makes in the direct mode; nothing in the cached mode, where BuildPatternList announces its own.
+void PrefetchFirstListPreview();
 // Releases the previews the HeaderCache entries own (never NullImage's, never twice).
 void ReleaseCachedPreviews();
 // Total combo and theoretical score of the loaded chart.

@@ -141,6 +141,7 @@ int InitializeViewer() {
   const int titleGraph = LoadGraph(TitlePicturePath);
   DrawSplashFrame(titleGraph, "System Initializing...");
   ResetPatternData();
+  PrefetchFirstListPreview();  // decodes while the skin's textures are made
   LoadSkinImages();
   SetStartValues();
   DrawSplashFrame(titleGraph, "Get ckl file list...");

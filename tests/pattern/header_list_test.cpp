@@ -238,6 +238,45 @@ TEST_F(PatternListTest, DirectModeAnnouncesNothing) {
   EXPECT_TRUE(RecordedCallsOf("PrefetchGraphs").empty());
 }
 
+struct FirstPreviewCase {
+  const char* name;
+  std::vector<std::string> firstLines;  // a.ckl; b.ckl always has a background
+  unsigned char loadGraphic;
+  unsigned char atOnce;
+  const char* announced;  // the PrefetchGraphs text; nullptr: no announcement
+};
+
+class FirstPreviewTest : public PatternListTest, public ::testing::WithParamInterface<FirstPreviewCase> {};
+
+// The announcement names exactly the loads the direct-mode list then makes.
+TEST_P(FirstPreviewTest, AnnouncesTheLoadsOfTheListsFirstHeader) {
+  const FirstPreviewCase& c = GetParam();
+  ViewerConfig.loadgraphicforselect = c.loadGraphic;
+  ViewerConfig.loadpreviewatonce = c.atOnce;
+  if (!c.firstLines.empty()) WritePattern("a.ckl", c.firstLines);
+  WritePattern("b.ckl", {"#background:bg2.png;"});
+  PrefetchFirstListPreview();
+  const auto announced = RecordedCallsOf("PrefetchGraphs");
+  ASSERT_EQ(announced.size(), c.announced ? 1u : 0u);
+  if (!c.announced) return;
+  EXPECT_EQ(announced[0].text, c.announced);
+  ClearRecordedCalls();
+  BuildPatternList();
+  std::string loads;
+  for (const RecordedCall& call : RecordedCallsOf("LoadGraph")) loads += call.text + "\n";
+  EXPECT_EQ(loads, c.announced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstPreviewTest, ::testing::Values(
+    FirstPreviewCase{"one background", {"#title:A;", "#background:bg.png;"}, 1, 0, "./patterns/bg.png\n"},
+    FirstPreviewCase{"every background line", {"#background:bg.png;", "#background:bg2.png;"}, 1, 0,
+                     "./patterns/bg.png\n./patterns/bg2.png\n"},
+    FirstPreviewCase{"no background line", {"#title:A;"}, 1, 0, nullptr},
+    FirstPreviewCase{"graphics off", {"#background:bg.png;"}, 0, 0, nullptr},
+    FirstPreviewCase{"cached mode announces its own", {"#background:bg.png;"}, 1, 1, nullptr},
+    FirstPreviewCase{"the first listed file counts", {}, 1, 0, "./patterns/bg2.png\n"}),
+    test_support::CaseName());
+
 TEST_F(PatternListTest, DirectModeLoadsTheFirstPreview) {
   WritePattern("a.ckl", {"#title:A;", "#background:bg.png;"});
   WritePattern("b.ckl", {"#title:B;", "#background:bg2.png;"});
