@@ -1,6 +1,10 @@
 // Fonts and text: Japanese and Latin text render, colour and position, the bold rule, the text
 // cache (one rasterisation per text, bounded), blend alpha and invalid fonts.
+#include <stdlib.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/font.h"
 #include "platform/sdl/font_internal.h"
@@ -157,6 +161,46 @@ TEST_F(FontTest, AnUnusableFontDrawsNothing) {
   EXPECT_EQ(DrawAndMeasure(10, 10, "", 0xFFFFFF, live).lit, 0);
   EXPECT_EQ(DrawAndMeasure(1 << 20, 10, "far away", 0xFFFFFF, live).lit, 0);
   EXPECT_EQ(DrawAndMeasure(-500, 10, "left of the screen", 0xFFFFFF, live).lit, 0);
+}
+
+// Faces open on the opener thread: handles made in a burst work at once and in order, and handles
+// still opening are released cleanly by DeleteFont and by shut-down.
+TEST_F(FontTest, FontsOpeningBehindTheDrawingWorkAndReleaseCleanly) {
+  int fonts[12];
+  for (int i = 0; i < 12; ++i) fonts[i] = MakeFont(12 + 2 * i, i % 2 ? 20 : 0);
+  for (int font : fonts) ASSERT_NE(font, -1);
+  EXPECT_GT(DrawAndMeasure(0, 0, "Aあ", 0xFFFFFF, fonts[11]).lit, 50);  // the last one asked for
+  DeleteFont(fonts[3]);                                                  // maybe still opening
+  EXPECT_EQ(DrawAndMeasure(0, 0, "gone", 0xFFFFFF, fonts[3]).lit, 0);
+  EXPECT_GT(DrawAndMeasure(0, 0, "Aあ", 0xFFFFFF, fonts[0]).lit, 50);
+  for (int i = 0; i < 8; ++i) MakeFont(30, 0);  // left opening at shut-down
+  ShutdownPlatform();
+  ASSERT_EQ(InitializePlatform(), 0);
+  for (int font : fonts) EXPECT_EQ(DrawAndMeasure(0, 0, "old", 0xFFFFFF, font).lit, 0);
+  EXPECT_GT(DrawAndMeasure(0, 0, "new", 0xFFFFFF, MakeFont(20, 0)).lit, 20);
+}
+
+// With no scalable face known to fontconfig the handle is still made, and draws nothing.
+TEST_F(FontTest, AFaceThatCannotBeFoundDrawsNothing) {
+  const std::string config = folder.File("empty-fonts.conf");
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  const char* old = std::getenv("FONTCONFIG_FILE");
+  const std::string saved = old ? old : "";
+  ShutdownPlatform();  // fontconfig reads its configuration again at the next lookup
+  setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  ASSERT_EQ(InitializePlatform(), 0);
+  const int font = MakeFont(20, 0);
+  EXPECT_NE(font, -1);
+  EXPECT_EQ(DrawAndMeasure(10, 10, "nothing", 0xFFFFFF, font).lit, 0);
+  DeleteFont(font);
+  ShutdownPlatform();
+  if (old) {
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  } else {
+    unsetenv("FONTCONFIG_FILE");
+  }
+  ASSERT_EQ(InitializePlatform(), 0);
+  EXPECT_GT(DrawAndMeasure(10, 10, "back", 0xFFFFFF, MakeFont(20, 0)).lit, 20);
 }
 
 TEST_F(FontTest, ATextIsRasterisedOnceWhateverItsColour) {
