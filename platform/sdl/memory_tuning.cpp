@@ -7,8 +7,10 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/sdl/backend.h"
 
@@ -20,25 +22,27 @@ constexpr int HeapBlockLimit = 32 << 20;
 // Free memory at the top of the heap is returned to the system only above this.
 constexpr int KeptFreeBytes = 256 << 20;
 
-// Advises the whole 2 MB pages inside [block, block + size) for huge pages.
-void AdviseHugePages(void* block, std::size_t size) {
-  if (!block || size < HugePageSize) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + HugePageSize - 1) & ~(std::uintptr_t{HugePageSize} - 1);
-  const std::uintptr_t end = (start + size) & ~(std::uintptr_t{HugePageSize} - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+// Blocks of 2 MB and more start on a 2 MB boundary and fill whole 2 MB pages, advised as huge
+// pages; smaller ones are the C library's plain blocks. Any of them is freed with free().
+void* AllocateBlock(std::size_t size) {
+  if (size < HugePageSize) return std::malloc(size);
+  const std::size_t rounded = (size + HugePageSize - 1) & ~(HugePageSize - 1);
+  if (rounded < size) return nullptr;  // size near the top of the address space
+  void* block = std::aligned_alloc(HugePageSize, rounded);
+  if (block) madvise(block, rounded, MADV_HUGEPAGE);
+  return block;
 }
 
 // SDL's allocator: the C library's, so blocks from before and after the switch mix freely.
-void* PictureMalloc(std::size_t size) {
-  void* block = std::malloc(size);
-  AdviseHugePages(block, size);
-  return block;
-}
+void* PictureMalloc(std::size_t size) { return AllocateBlock(size); }
 void* PictureCalloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
 void* PictureRealloc(void* old, std::size_t size) {
-  void* block = std::realloc(old, size);
-  AdviseHugePages(block, size);
+  if (size < HugePageSize) return std::realloc(old, size);
+  void* block = AllocateBlock(size);
+  if (block && old) {
+    std::memcpy(block, old, std::min(size, malloc_usable_size(old)));
+    std::free(old);
+  }
   return block;
 }
 void PictureFree(void* block) { std::free(block); }
