@@ -18,8 +18,8 @@ struct ScreenSettings {
 };
 const ScreenSettings& CurrentScreenSettings();
 
-// Heap settings for picture-sized blocks (memory_tuning.cpp); once per process, before SDL_Init
-// and before the first decoding worker starts.
+// SDL's allocator for picture-sized blocks (memory_tuning.cpp): huge pages, kept for reuse. Once
+// per process, before SDL_Init.
 void TuneMemoryForPictures();
 
 // Graphics module (graphics_sdl.cpp): window, renderer, back and front buffers.
