@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-// Opens a movie file (any container and codec FFmpeg reads) as a graph handle; -1 on failure.
+// Opens a movie file (any container and codec FFmpeg reads) as a graph handle; -1 on failure,
+// also when FFmpeg's movie libraries cannot be loaded (the first open tries, the log says why).
 // GetGraphSize reports the movie's frame size; DeleteGraph releases it.
 int OpenMovieGraph(const std::string& path);
 // Plays from the current position; timed by the millisecond counter.

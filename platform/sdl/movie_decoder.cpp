@@ -1,15 +1,15 @@
-// Decoding the video track of a movie file through libavformat, libavcodec and libswscale.
+// Decoding the video track of a movie file through libavformat, libavcodec and libswscale, loaded
+// on the first Open.
 #include "platform/sdl/movie_decoder.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <thread>
+
+#include "platform/sdl/movie_codecs.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int FindVideoStream(AVFormatContext* format) {
     return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
   };
-  int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  int best = MovieCodecs.av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (best >= 0 && usable(best)) return best;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (usable(static_cast<int>(i))) return static_cast<int>(i);
@@ -48,44 +48,47 @@ long long RationalFrameMs(AVRational rate) {
 
 }  // namespace
 
-MovieDecoder::MovieDecoder()
-    : packet_(av_packet_alloc()), decoded_(av_frame_alloc()), held_(av_frame_alloc()) {}
+// The packet comes from libavcodec, so Open makes it once the libraries are loaded.
+MovieDecoder::MovieDecoder() : decoded_(av_frame_alloc()), held_(av_frame_alloc()) {}
 
+// Whatever is set was made through the loaded libraries.
 MovieDecoder::~MovieDecoder() {
-  sws_freeContext(scaler_);
+  if (scaler_) MovieCodecs.sws_freeContext(scaler_);
   av_frame_free(&held_);
   av_frame_free(&decoded_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&codec_);
-  avformat_close_input(&format_);
+  if (packet_) MovieCodecs.av_packet_free(&packet_);
+  if (codec_) MovieCodecs.avcodec_free_context(&codec_);
+  if (format_) MovieCodecs.avformat_close_input(&format_);
 }
 
 bool MovieDecoder::Open(const std::string& path, MovieFrame* first) {
-  if (format_ || !packet_ || !decoded_ || !held_) return false;
+  if (format_ || !decoded_ || !held_ || !LoadMovieCodecs()) return false;
+  if (!packet_) packet_ = MovieCodecs.av_packet_alloc();
+  if (!packet_) return false;
   // "file:" keeps names with a colon from being taken for a protocol; the white list keeps
   // playlists inside a file from reaching anything but local files.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   std::string url = "file:" + path;
-  int opened = avformat_open_input(&format_, url.c_str(), nullptr, &options);
+  int opened = MovieCodecs.avformat_open_input(&format_, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) return false;
-  if (avformat_find_stream_info(format_, nullptr) < 0) return false;
+  if (MovieCodecs.avformat_find_stream_info(format_, nullptr) < 0) return false;
   stream_ = FindVideoStream(format_);
   if (stream_ < 0) return false;
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
   AVStream* stream = format_->streams[stream_];
-  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* decoder = MovieCodecs.avcodec_find_decoder(stream->codecpar->codec_id);
   if (!decoder) return false;
-  codec_ = avcodec_alloc_context3(decoder);
-  if (!codec_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
+  codec_ = MovieCodecs.avcodec_alloc_context3(decoder);
+  if (!codec_ || MovieCodecs.avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
   codec_->pkt_timebase = stream->time_base;
   codec_->thread_count =
       static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxDecoderThreads));
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+  if (MovieCodecs.avcodec_open2(codec_, decoder, nullptr) < 0) return false;
 
   if (stream->start_time != AV_NOPTS_VALUE) startTicks_ = stream->start_time;
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
@@ -115,9 +118,9 @@ bool MovieDecoder::Open(const std::string& path, MovieFrame* first) {
 
 bool MovieDecoder::ReadPacket() {
   for (;;) {
-    if (av_read_frame(format_, packet_) < 0) {
+    if (MovieCodecs.av_read_frame(format_, packet_) < 0) {
       // End of file or a read error: empty what the decoder still holds.
-      avcodec_send_packet(codec_, nullptr);
+      MovieCodecs.avcodec_send_packet(codec_, nullptr);
       draining_ = true;
       return false;
     }
@@ -126,9 +129,9 @@ bool MovieDecoder::ReadPacket() {
     if (wanted) {
       needKeyFrame_ = false;
       // A packet the decoder rejects as broken is dropped; decoding goes on with the next.
-      avcodec_send_packet(codec_, packet_);
+      MovieCodecs.avcodec_send_packet(codec_, packet_);
     }
-    av_packet_unref(packet_);
+    MovieCodecs.av_packet_unref(packet_);
     if (wanted) return true;
   }
 }
@@ -136,7 +139,7 @@ bool MovieDecoder::ReadPacket() {
 bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
   int errors = 0;
   while (!ended_) {
-    int result = avcodec_receive_frame(codec_, frame);
+    int result = MovieCodecs.avcodec_receive_frame(codec_, frame);
     if (result >= 0) return true;
     bool more = !draining_ && (result == AVERROR(EAGAIN) || ++errors < MaxDecodeErrors);
     if (more) {
@@ -184,14 +187,14 @@ bool MovieDecoder::ConvertFrame(const AVFrame* source, MovieFrame* frame) {
     return true;
   }
   if (source->width < 1 || source->height < 1 || source->format < 0) return false;
-  scaler_ = sws_getCachedContext(scaler_, source->width, source->height,
+  scaler_ = MovieCodecs.sws_getCachedContext(scaler_, source->width, source->height,
                                  static_cast<AVPixelFormat>(source->format), width_, height_,
                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
   uint8_t* planes[4] = {frame->planes[0].data(), frame->planes[1].data(), frame->planes[2].data(),
                         nullptr};
   int pitches[4] = {frame->pitches[0], frame->pitches[1], frame->pitches[2], 0};
-  return sws_scale(scaler_, source->data, source->linesize, 0, source->height, planes, pitches) > 0;
+  return MovieCodecs.sws_scale(scaler_, source->data, source->linesize, 0, source->height, planes, pitches) > 0;
 }
 
 bool MovieDecoder::DecodeNext(MovieFrame* frame) {
@@ -214,7 +217,7 @@ bool MovieDecoder::DecodeNext(MovieFrame* frame) {
 }
 
 bool MovieDecoder::SeekBefore(long long ms) {
-  avcodec_flush_buffers(codec_);
+  MovieCodecs.avcodec_flush_buffers(codec_);
   av_frame_unref(held_);
   hasHeld_ = false;
   draining_ = false;
@@ -224,8 +227,8 @@ bool MovieDecoder::SeekBefore(long long ms) {
   needKeyFrame_ = ms > 0;
   long long ticks = startTicks_;
   if (ms > 0) ticks += av_rescale_q(ms, Milliseconds, format_->streams[stream_]->time_base);
-  if (av_seek_frame(format_, stream_, ticks, AVSEEK_FLAG_BACKWARD) >= 0) return true;
-  return avformat_seek_file(format_, stream_, INT64_MIN, ticks, INT64_MAX, 0) >= 0;
+  if (MovieCodecs.av_seek_frame(format_, stream_, ticks, AVSEEK_FLAG_BACKWARD) >= 0) return true;
+  return MovieCodecs.avformat_seek_file(format_, stream_, INT64_MIN, ticks, INT64_MAX, 0) >= 0;
 }
 
 int MovieDecoder::DecodeUpTo(long long ms, bool fromStart, MovieFrame* frame) {
