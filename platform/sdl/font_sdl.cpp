@@ -75,6 +75,17 @@ void FreeSlot(FontRecord& record) {
   record.generation = record.generation + 1 < FontGenerationLimit ? record.generation + 1 : 1;
 }
 
+// The size of a font is the height of its line, ascent and descent together, as the screen
+// layouts space their lines; a face whose line is taller than its em (the CJK faces: about 1.45 em)
+// is set smaller until its line fits.
+void FitLineHeight(TTF_Font* font, int pixels) {
+  const int height = TTF_FontHeight(font);
+  if (height <= pixels) return;
+  int em = std::max(1, pixels * pixels / height);  // pixels <= 512: no overflow
+  if (TTF_SetFontSize(font, em) != 0) return;
+  while (em > 1 && TTF_FontHeight(font) > pixels && TTF_SetFontSize(font, em - 1) == 0) --em;
+}
+
 // Opens one requested font; nullptr when no face is found or it cannot be opened.
 TTF_Font* OpenFont(const FontRequest& request) {
   FaceFile file;
@@ -82,6 +93,7 @@ TTF_Font* OpenFont(const FontRequest& request) {
     return nullptr;
   TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), request.pixels, file.index);
   if (!font) return nullptr;
+  FitLineHeight(font, request.pixels);
   TTF_SetFontStyle(font, (request.bold && !file.bold ? TTF_STYLE_BOLD : 0) |
                              (request.italic ? TTF_STYLE_ITALIC : 0));
   return font;

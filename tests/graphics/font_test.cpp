@@ -87,6 +87,21 @@ TEST_F(FontTest, TextSitsBelowAndRightOfItsPositionInItsColour) {
   }
 }
 
+// The size is the height of a line: text drawn at y stays within [y, y + size), so lines spaced by
+// their size do not overlap (the select panel's last line ends at the bottom of the screen).
+TEST_F(FontTest, ALineOfTextIsNoTallerThanTheSize) {
+  for (int size : {10, 24, 36, 48}) {
+    SCOPED_TRACE(size);
+    const int font = MakeFont(size, size);
+    ASSERT_NE(font, -1);
+    const Ink ink = DrawAndMeasure(10, 20, "Ckl File by Ågy 総コンボ数", 0xFFFFFF, font);
+    ASSERT_GT(ink.lit, 0);
+    EXPECT_GE(ink.top, 20);
+    EXPECT_LT(ink.bottom, 20 + size);
+    EXPECT_GT(ink.bottom - ink.top, size / 2) << "the glyphs still fill most of the line";
+  }
+}
+
 TEST_F(FontTest, TextFollowsTheBlendAlpha) {
   int font = MakeFont(30, 0);
   ASSERT_NE(font, -1);
