@@ -193,10 +193,12 @@ int CreateFontToHandle(const char* face, int size, int thickness, int, int, int,
 
 void DrawTextWithFont(int x, int y, const std::string& text, unsigned color, int font) {
   SDL_Renderer* renderer = MainRenderer();
-  FontRecord* record = FindFont(font);
-  if (!renderer || !record || DrawAlpha() == 0) return;
+  if (!renderer || DrawAlpha() == 0) return;
   if (x < -SafeCoordinate || x > SafeCoordinate || y < -SafeCoordinate || y > SafeCoordinate)
     return;
+  // Last: it may wait for the face to open.
+  FontRecord* record = FindFont(font);
+  if (!record) return;
   int width = 0;
   int height = 0;
   SDL_Texture* texture = CachedText(font, record->face, text, &width, &height);
