@@ -148,11 +148,9 @@ void JudgeDragStart(int i, int used) {
   drag.stepsCounted = 0;
   drag.stepsAllowed = std::max(0, StepsAllowedFor(static_cast<long long>(NoteTable[partner].tick) - note.tick,
                                                    DragStepsHeld));
-  // An end judged already (it comes first in the table) would never close the drag: it closes now.
-  if (NoteTable[partner].judged != 0) {
-    drag.active = 0;
-    AddUncountedSteps(drag.stepsCounted, drag.stepsAllowed);
-  }
+  // An end judged already (it comes first in the table) would never close the drag: it closes now
+  // and adds no steps.
+  if (NoteTable[partner].judged != 0) drag.active = 0;
 }
 
 // Drag end: closes the running drags that end at it, adding what they have not counted.

@@ -193,13 +193,13 @@ TEST_F(JudgeTest, AThirdDragStartTakesSlotOne) {
 }
 
 // An end before its start in the table, already judged when the start is reached, would leave the
-// drag running for the rest of the play: it closes at once, with the step it allows.
-TEST_F(JudgeTest, DragWhoseEndWasJudgedFirstClosesAtOnce) {
+// drag running for the rest of the play: it closes at once, and only the start's own point counts.
+TEST_F(JudgeTest, DragWhoseEndWasJudgedFirstClosesAtOnceWithoutSteps) {
   SetNotes({MakeNote("g", 2, 1, 5), MakeNote("G", 1, 1, 5), MakeNote("1", 3, 1, 9)});
   StartPlay();
   JudgeAt(360);
   EXPECT_EQ(DragSlots[0].active, 0);
-  EXPECT_EQ(ComboCount, 2);
+  EXPECT_EQ(ComboCount, 1);
   JudgeAt(720);
   ComboPopupX = 0.0;
   SweepTo(800);
