@@ -316,6 +316,13 @@ const DrawCase RepeatCases[] = {
        DrawNotes();
      },
      {}},
+    {"BarWalkEndsAtTheFirstEnd",  // a later "S" is not this repeat's bar
+     [] {
+       Line(1, 1, "4---6---S---s----");
+       DrawNotes();
+     },
+     {RepeatLine(297, 166, 647), Cell(RepeatStartCell, 252, 123), Cell(RepeatCell, 612, 123),
+      Cell(RepeatCell, 972, 123)}},
     {"SegmentStartBarToItsFirstEnd",
      [] {
        RepeatWithItsBar();
@@ -511,6 +518,14 @@ const DrawCase ChainCases[] = {
      },
      {Segment(290, 161, 650, 269), Segment(650, 269, 1010, 377), Cell(ChainCell, 612, 231),
       Cell(ChainCell, 972, 339), Cell(ChainStartCell, 252, 123)}},
+    {"NodeStateCarriedIntoTheSecondPass",  // the "1" takes the last node's offset: row 4
+     [] {
+       Line(1, 1, "7-1-d---F--------");
+       DrawNotes();
+     },
+     {Segment(290, 161, 650, 269), Segment(650, 269, 1010, 485), Cell(ChainCell, 432, 447),
+      Cell(ChainCell, 612, 231), Cell(ChainCell, 972, 447), Cell(ChainStartCell, 252, 123),
+      Cell(NormalCell, 432, 123)}},
     {"OtherKindAfterANodeIsANode",
      [] {
        Line(1, 1, "7---d---1---F----");
