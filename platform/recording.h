@@ -27,6 +27,14 @@ void SetFakeKeys(const std::vector<int>& down);
 // from its (pumps + 1)-th call on (default: never).
 void SetFakeInitializeResult(int result);
 void SetFakeQuitAfter(int pumps);
+// Frame script: the n-th call of ProcessMessages advances the clock by frames[n].advanceMs and sets
+// the keys down to frames[n].keys (as SetFakeKeys); the call after the last frame returns non-zero.
+// Replaces SetFakeQuitAfter until ResetRecording.
+struct FakeFrame {
+  int advanceMs;
+  std::vector<int> keys;
+};
+void SetFakeFrameScript(const std::vector<FakeFrame>& frames);
 // GetProgramFilePath returns path (default: the working directory at the first call + "/corvana-lisk").
 void SetFakeProgramPath(const std::string& path);
 

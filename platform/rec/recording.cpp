@@ -34,6 +34,8 @@ struct Recorder {
   int initializeResult = 0;
   int quitAfter = -1;
   int pumps = 0;
+  bool scripted = false;
+  std::vector<FakeFrame> script;
   std::string programPath;
   std::map<std::string, std::pair<int, int>> imageSizes;
   std::map<int, GraphEntry> graphs;  // live graphs
@@ -118,6 +120,11 @@ void SetFakeQuitAfter(int pumps) {
   R().quitAfter = pumps;
   R().pumps = 0;
 }
+void SetFakeFrameScript(const std::vector<FakeFrame>& frames) {
+  R().scripted = true;
+  R().script = frames;
+  R().pumps = 0;
+}
 void SetFakeProgramPath(const std::string& path) { R().programPath = path; }
 void SetFakeImageSize(const std::string& path, int width, int height) { R().imageSizes[path] = {width, height}; }
 
@@ -172,6 +179,13 @@ int InitializePlatform() {
 }
 int ProcessMessages() {
   Record("ProcessMessages", {});
+  if (R().scripted) {
+    const size_t frame = static_cast<size_t>(R().pumps++);
+    if (frame >= R().script.size()) return 1;
+    R().clockMs += R().script[frame].advanceMs;
+    SetFakeKeys(R().script[frame].keys);
+    return 0;
+  }
   if (R().quitAfter < 0) return 0;
   return R().pumps++ >= R().quitAfter ? 1 : 0;
 }

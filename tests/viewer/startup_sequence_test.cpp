@@ -18,6 +18,7 @@
 #include "viewer/playback.h"
 #include "viewer/screen.h"
 #include "viewer/select.h"
+#include "viewer/effects.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -345,6 +346,52 @@ TEST_F(StartupTest, EscapeInTheViewerEndsBeforeThatFrameIsDrawn) {
   EXPECT_EQ(CountCalls("PresentScreen"), 2);  // the two splash frames only
   EXPECT_EQ(CountCalls("ShutdownPlatform"), 1);
   EXPECT_EQ(RecordedCalls().back().op, "ShutdownPlatform");
+}
+
+// The judge runs after the frame is presented, in every frame with a play going, the select
+// screen's too: F2 during play shows the select screen, and the note that the sweep reaches in
+// that frame still claps, after the select screen was presented.
+TEST_F(StartupTest, JudgeRunsAfterThePresentWhateverScreenIsShown) {
+  std::filesystem::create_directories(folder_ + "/patterns");
+  std::ofstream(folder_ + "/patterns/order.ckl", std::ios::binary)
+      << "#title:Order;\r\n#bpm:120;\r\n#measure:1;\r\n#p:001:1:1-------1--------;\r\n";  // ticks 0, 720
+  std::ofstream(folder_ + "/handclap.wav", std::ios::binary) << "RIFF";
+  SetFakeFrameScript({{0, {KeyF2}},          // 0: the select screen
+                      {0, {}},               // 1
+                      {0, {KeyReturn}},      // 2: loads the chart
+                      {0, {}},               // 3
+                      {0, {KeySpace}},       // 4: play; chart time 0 is 3000 ms later
+                      {3010, {}},            // 5: the sweep reaches tick 0
+                      {1000, {KeyF2}}});     // 6: the select screen; the sweep reaches tick 720
+  ASSERT_EQ(RunViewer(), 0);
+  ASSERT_EQ(Playing, 1);
+  EXPECT_EQ(ScreenState, ScreenSelect);
+
+  // Per frame (counted from the ProcessMessages that starts it): claps, and whether the frame had
+  // been presented before each clap.
+  struct Clap {
+    int frame;
+    bool afterPresent;
+  };
+  std::vector<Clap> claps;
+  int frame = -1;
+  bool presented = false;
+  for (const RecordedCall& call : RecordedCalls()) {
+    if (call.op == "ProcessMessages") {
+      ++frame;
+      presented = false;
+    } else if (call.op == "PresentScreen") {
+      presented = true;
+    } else if (call.op == "PlaySoundHandle" && call.text.ends_with("handclap.wav")) {
+      claps.push_back({frame, presented});
+    }
+  }
+  ASSERT_EQ(claps.size(), 2u);
+  EXPECT_EQ(claps[0].frame, 5);
+  EXPECT_EQ(claps[1].frame, 6);
+  EXPECT_TRUE(claps[0].afterPresent);
+  EXPECT_TRUE(claps[1].afterPresent);
+  EXPECT_EQ(ComboCount, 2);
 }
 
 }  // namespace
