@@ -27,16 +27,9 @@ struct LargeBlock {
 };
 
 // Every live large block with the size of its mapping. Written by the SDL allocator functions on
-// any thread under LargeBlockLock; an entry is freed with its block. UsedEnd is one past the last
-// entry ever used.
+// any thread under LargeBlockLock; an entry is freed with its block.
 std::mutex LargeBlockLock;
 LargeBlock LargeBlocks[MaxLargeBlocks];
-int UsedEnd = 0;
-
-std::size_t RoundToHugePages(std::size_t size) {
-  const std::size_t rounded = (size + HugePageSize - 1) & ~(HugePageSize - 1);
-  return rounded < size ? 0 : rounded;  // 0: size near the top of the address space
-}
 
 // A new mapping of size bytes (a multiple of 2 MB) starting on a 2 MB boundary; nullptr on failure.
 void* MapAligned(std::size_t size) {
@@ -59,26 +52,24 @@ bool MayBeLarge(const void* block) {
   return block && (reinterpret_cast<std::uintptr_t>(block) & (HugePageSize - 1)) == 0;
 }
 
-// The table entry of a large block of ours, nullptr when block is not one. Under LargeBlockLock.
-LargeBlock* FindLarge(const void* block) {
-  for (int i = 0; i < UsedEnd; ++i)
-    if (LargeBlocks[i].block == block) return &LargeBlocks[i];
+// The table entry of block, or with nullptr a free entry; nullptr when there is none. Under
+// LargeBlockLock.
+LargeBlock* FindEntry(const void* block) {
+  for (LargeBlock& entry : LargeBlocks)
+    if (entry.block == block) return &entry;
   return nullptr;
 }
 
 // A zeroed block of at least size bytes (2 MB or more): a new mapping, or the C library's block
 // when the table is full; nullptr when neither can be had.
 void* AllocateLarge(std::size_t size) {
-  const std::size_t mapped = RoundToHugePages(size);
-  void* block = mapped ? MapAligned(mapped) : nullptr;
+  const std::size_t mapped = (size + HugePageSize - 1) & ~(HugePageSize - 1);
+  void* block = mapped >= size ? MapAligned(mapped) : nullptr;  // else size is near SIZE_MAX
   if (!block) return nullptr;
   {
     std::lock_guard<std::mutex> lock(LargeBlockLock);
-    LargeBlock* entry = std::find_if(LargeBlocks, LargeBlocks + MaxLargeBlocks,
-                                     [](const LargeBlock& e) { return e.block == nullptr; });
-    if (entry != LargeBlocks + MaxLargeBlocks) {
+    if (LargeBlock* entry = FindEntry(nullptr)) {
       *entry = LargeBlock{block, mapped};
-      UsedEnd = std::max(UsedEnd, static_cast<int>(entry - LargeBlocks) + 1);
       return block;
     }
   }
@@ -90,7 +81,7 @@ void* AllocateLarge(std::size_t size) {
 std::size_t LargeSize(const void* block) {
   if (!MayBeLarge(block)) return 0;
   std::lock_guard<std::mutex> lock(LargeBlockLock);
-  const LargeBlock* entry = FindLarge(block);
+  const LargeBlock* entry = FindEntry(block);
   return entry ? entry->mapped : 0;
 }
 
@@ -100,28 +91,13 @@ bool FreeLarge(void* block) {
   LargeBlock freed;
   {
     std::lock_guard<std::mutex> lock(LargeBlockLock);
-    LargeBlock* entry = FindLarge(block);
+    LargeBlock* entry = FindEntry(block);
     if (!entry) return false;
     freed = *entry;
     *entry = LargeBlock{};
   }
   munmap(freed.block, freed.mapped);
   return true;
-}
-
-// Keeps a large block of ours in place at size bytes: the mapping beyond the 2 MB pages that size
-// needs (at least one) goes back to the system.
-void ShrinkLarge(void* block, std::size_t size) {
-  const std::size_t kept = std::max(RoundToHugePages(size), HugePageSize);
-  std::size_t mapped = 0;
-  {
-    std::lock_guard<std::mutex> lock(LargeBlockLock);
-    LargeBlock* entry = FindLarge(block);
-    if (!entry || entry->mapped <= kept) return;
-    mapped = entry->mapped;
-    entry->mapped = kept;
-  }
-  munmap(static_cast<char*>(block) + kept, mapped - kept);
 }
 
 // SDL calls these from C: none of them may throw, and a failure is a nullptr.
@@ -133,14 +109,12 @@ void* PictureCalloc(std::size_t count, std::size_t size) noexcept {
   const std::size_t total = count * size;
   return total < HugePageSize ? std::calloc(count, size) : AllocateLarge(total);
 }
-// A large block of ours stays where it is whenever size fits its mapping; other blocks move
-// (copied) only to change between the C library and a mapping. On failure old is untouched.
+// A large block of ours stays where it is, with all its mapping, whenever size fits that mapping;
+// other blocks move (copied) only to change between the C library and a mapping. On failure old
+// is untouched.
 void* PictureRealloc(void* old, std::size_t size) noexcept {
   const std::size_t oldMapped = LargeSize(old);
-  if (oldMapped != 0 && oldMapped >= size) {
-    ShrinkLarge(old, size);
-    return old;
-  }
+  if (oldMapped != 0 && oldMapped >= size) return old;
   if (oldMapped == 0 && size < HugePageSize) return std::realloc(old, size);
   void* block = AllocateLarge(size);
   if (!block || !old) return block;

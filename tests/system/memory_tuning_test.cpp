@@ -4,9 +4,7 @@
 // made before the switch.
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <sys/mman.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -24,15 +22,8 @@ struct ResizeCase {
   const char* name;
   std::size_t from;
   std::size_t to;
-  bool inPlace;         // the block keeps its address
-  std::size_t keptMap;  // when not 0: the mapping ends here after the resize
+  bool inPlace;  // the block keeps its address
 };
-
-// Whether the page at address is mapped.
-bool Mapped(const void* address) {
-  unsigned char resident = 0;
-  return mincore(const_cast<void*>(address), 4096, &resident) == 0 || errno != ENOMEM;
-}
 
 class SdlBlocks : public ::testing::TestWithParam<ResizeCase> {
  protected:
@@ -69,10 +60,6 @@ TEST_P(SdlBlocks, ReallocationKeepsTheBytesAndLargeBlocksAreAligned) {
   if (c.inPlace) {
     EXPECT_EQ(grown, block);
   }
-  if (c.keptMap != 0) {
-    EXPECT_TRUE(Mapped(grown + c.keptMap - 4096));
-    EXPECT_FALSE(Mapped(grown + c.keptMap)) << "the rest of the mapping goes back to the system";
-  }
   if (c.to >= 2 * Mb || c.inPlace) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % (2 * Mb), 0u);
   }
@@ -83,13 +70,13 @@ TEST_P(SdlBlocks, ReallocationKeepsTheBytesAndLargeBlocksAreAligned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SdlBlocks, ::testing::Values(
-    ResizeCase{"small to small", 100, 5000, false, 0},
-    ResizeCase{"small to picture", 64 * 1024, 3 * Mb, false, 0},
-    ResizeCase{"picture to larger picture", 3 * Mb, 9 * Mb + 77, false, 0},
-    ResizeCase{"picture grows within its mapping", 3 * Mb, 4 * Mb, true, 0},
-    ResizeCase{"picture to smaller picture", 9 * Mb, 2 * Mb + 1, true, 4 * Mb},
-    ResizeCase{"picture to small", 8 * Mb + 72, 1000, true, 2 * Mb},
-    ResizeCase{"exactly two megabytes", 2 * Mb, 2 * Mb, true, 0}),
+    ResizeCase{"small to small", 100, 5000, false},
+    ResizeCase{"small to picture", 64 * 1024, 3 * Mb, false},
+    ResizeCase{"picture to larger picture", 3 * Mb, 9 * Mb + 77, false},
+    ResizeCase{"picture grows within its mapping", 3 * Mb, 4 * Mb, true},
+    ResizeCase{"picture to smaller picture", 9 * Mb, 2 * Mb + 1, true},
+    ResizeCase{"picture to small", 8 * Mb + 72, 1000, true},
+    ResizeCase{"exactly two megabytes", 2 * Mb, 2 * Mb, true}),
     test_support::CaseName());
 
 TEST_F(SdlBlocks, ABlockFromBeforeStartUpIsResizedAndFreed) {
