@@ -17,6 +17,7 @@ constexpr int MaxFontSize = 512;
 constexpr int SafeCoordinate = 1 << 15;
 static_assert((1 << FontSlotBits) == MaxFonts);
 
+// Asked: made, its face not opened yet.
 enum class FontState { Free, Asked, Open };
 
 struct FontRecord {
