@@ -127,8 +127,9 @@ int InitializeViewer() {
   if (InitializePlatform() == -1) return -1;
   SetDrawTarget(DrawTargetBack);
   SetBilinearDrawing(1);
-  // The title picture and the skin decode on workers while the four fonts open. The skin is read
-  // after the pattern reset has made the program's folder the working directory.
+  // The title picture and the skin decode on workers from here on. The skin is read after the
+  // pattern reset has made the program's folder the working directory. A font's face opens when it
+  // first draws: the text font at the first splash, the panel fonts on the select screen.
   PrefetchGraphs({TitlePicturePath});
   PrefetchSkinImages(ProgramFolder());
 

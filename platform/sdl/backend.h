@@ -18,8 +18,10 @@ struct ScreenSettings {
 };
 const ScreenSettings& CurrentScreenSettings();
 
-// SDL's allocator for picture-sized blocks (memory_tuning.cpp): huge pages, kept for reuse. Once
-// per process, before SDL_Init.
+// SDL's allocator (memory_tuning.cpp): blocks of 2 MB and more are mappings of their own on huge
+// pages. Once per process, before SDL_Init. From then on a block from SDL, SDL_image or SDL_ttf
+// (SDL_malloc, a surface's pixels, SDL_GetClipboardText...) is freed by SDL (SDL_free or the
+// matching SDL call), never by the C library's free(): that aborts or corrupts the heap.
 void TuneMemoryForPictures();
 
 // Graphics module (graphics_sdl.cpp): window, renderer, back and front buffers.

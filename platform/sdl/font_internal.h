@@ -29,3 +29,5 @@ void ClearTextCache();
 // Texts rasterised so far, and texts held now.
 int TextRasterCount();
 int CachedTextCount();
+// Faces opened so far (font_sdl.cpp).
+int FaceOpenCount();

@@ -1,13 +1,7 @@
 // Font handles over SDL_ttf, and text drawing through the text cache. A font's face is looked up
-// and opened on one opener thread, so that start-up goes on while the large faces load; the first
-// use of the handle waits for it. Faces are opened and closed only while no other open runs, as
-// FreeType asks of one library; drawing with an open face may go on meanwhile.
+// and opened when the handle first draws, on the drawing thread; a font never drawn is never
+// opened.
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/font.h"
 #include "platform/sdl/backend.h"
@@ -23,43 +17,32 @@ constexpr int MaxFontSize = 512;
 constexpr int SafeCoordinate = 1 << 15;
 static_assert((1 << FontSlotBits) == MaxFonts);
 
-enum class FontState { Free, Opening, Open };
+// Asked: made, its face not opened yet.
+enum class FontState { Free, Asked, Open };
 
 struct FontRecord {
   FontState state = FontState::Free;
-  TTF_Font* face = nullptr;  // set when Open
-  int generation = 1;
-};
-
-// What the opener needs to open one font.
-struct FontRequest {
-  int slot = 0;
   std::string family;  // empty: the default face
   int pixels = 0;
   int bold = 0;
   int italic = 0;
+  TTF_Font* face = nullptr;  // set when Open
+  int generation = 1;
 };
 
-// Fonts; slots are taken by CreateFontToHandle, filled by the opener, freed by DeleteFont, a failed
-// open and StopFonts. A record's state and face change only under FontLock.
+// Fonts; slots are taken by CreateFontToHandle, opened by their first draw, freed by DeleteFont,
+// a failed open and StopFonts. Drawing thread only.
 FontRecord Fonts[MaxFonts];
-std::mutex FontLock;
-std::condition_variable FontChanged;
-// Requests not yet started and whether the opener is busy with one; under FontLock.
-std::deque<FontRequest> OpenQueue;
-bool OpenerBusy = false;
-bool StopOpener = false;
-// Started by the first font, joined by StopFonts; drawing thread only.
-std::thread Opener;
 // SDL_ttf is started by the first font and stopped by StopFonts.
 int TtfStarted = 0;
-// The default face's files (regular, bold), looked up once per start by the opener; reset by
-// StopFonts once the opener has stopped.
+// Faces opened so far; never reset.
+int OpenCount = 0;
+// The default face's files (regular, bold), looked up once per start; reset by StopFonts.
 FaceFile DefaultFaces[2];
 int DefaultFaceKnown[2] = {0, 0};
 
-bool FindFace(const char* family, int bold, FaceFile* face) {
-  if (family && *family) return FindFaceFile(family, bold, face);
+bool FindFace(const std::string& family, int bold, FaceFile* face) {
+  if (!family.empty()) return FindFaceFile(family, bold, face);
   if (!DefaultFaceKnown[bold]) {
     if (!FindFaceFile("", bold, &DefaultFaces[bold])) return false;
     DefaultFaceKnown[bold] = 1;
@@ -68,11 +51,11 @@ bool FindFace(const char* family, int bold, FaceFile* face) {
   return true;
 }
 
-// Under FontLock: the slot back to free, with a new generation so old handles stay dead.
+// The slot back to free, with a new generation so old handles stay dead.
 void FreeSlot(FontRecord& record) {
-  record.state = FontState::Free;
-  record.face = nullptr;
-  record.generation = record.generation + 1 < FontGenerationLimit ? record.generation + 1 : 1;
+  const int generation = record.generation + 1 < FontGenerationLimit ? record.generation + 1 : 1;
+  record = FontRecord{};
+  record.generation = generation;
 }
 
 // The size of a font is the height of its line, ascent and descent together, as the screen
@@ -86,87 +69,56 @@ void FitLineHeight(TTF_Font* font, int pixels) {
   while (em > 1 && TTF_FontHeight(font) > pixels && TTF_SetFontSize(font, em - 1) == 0) --em;
 }
 
-// Opens one requested font; nullptr when no face is found or it cannot be opened.
-TTF_Font* OpenFont(const FontRequest& request) {
+// Opens the face a record asks for; nullptr when no face is found or it cannot be opened.
+TTF_Font* OpenFace(const FontRecord& record) {
   FaceFile file;
-  if (!FindFace(request.family.empty() ? nullptr : request.family.c_str(), request.bold, &file))
-    return nullptr;
-  TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), request.pixels, file.index);
+  if (!FindFace(record.family, record.bold, &file)) return nullptr;
+  TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), record.pixels, file.index);
   if (!font) return nullptr;
-  FitLineHeight(font, request.pixels);
-  TTF_SetFontStyle(font, (request.bold && !file.bold ? TTF_STYLE_BOLD : 0) |
-                             (request.italic ? TTF_STYLE_ITALIC : 0));
+  ++OpenCount;
+  FitLineHeight(font, record.pixels);
+  TTF_SetFontStyle(font, (record.bold && !file.bold ? TTF_STYLE_BOLD : 0) |
+                             (record.italic ? TTF_STYLE_ITALIC : 0));
   return font;
 }
 
-void OpenerMain() {
-  std::unique_lock<std::mutex> lock(FontLock);
-  for (;;) {
-    FontChanged.wait(lock, [] { return StopOpener || !OpenQueue.empty(); });
-    if (OpenQueue.empty()) break;  // stopping, and nothing left to open
-    const FontRequest request = OpenQueue.front();
-    OpenQueue.pop_front();
-    OpenerBusy = true;
-    lock.unlock();
-    TTF_Font* font = OpenFont(request);
-    lock.lock();
-    OpenerBusy = false;
-    FontRecord& record = Fonts[request.slot];
-    if (font) {
-      record.face = font;
-      record.state = FontState::Open;
-    } else {
-      FreeSlot(record);  // the handle draws nothing from now on
-    }
-    FontChanged.notify_all();
-  }
-  SDL_TLSCleanup();  // the error text a failed open left; SDL frees it only for its own threads
-}
-
-// Under FontLock (held by lock): waits until no font is being opened or waits to be.
-void WaitForOpener(std::unique_lock<std::mutex>& lock) {
-  FontChanged.wait(lock, [] { return OpenQueue.empty() && !OpenerBusy; });
-}
-
-// The open font of a handle, after waiting for its open; nullptr for a handle that is not an
-// open font (never made, released, or its face failed to open).
-FontRecord* FindFont(int font) {
+// The record of a live handle (asked or open), nullptr for -1, a released or stale handle.
+FontRecord* FindRecord(int font) {
   if (font < 0) return nullptr;
   FontRecord& record = Fonts[font & (MaxFonts - 1)];
-  std::unique_lock<std::mutex> lock(FontLock);
-  const int generation = font >> FontSlotBits;
-  FontChanged.wait(lock, [&] { return record.state != FontState::Opening || record.generation != generation; });
-  if (record.state != FontState::Open || record.generation != generation) return nullptr;
+  if (record.state == FontState::Free || record.generation != font >> FontSlotBits) return nullptr;
   return &record;
 }
 
-// Closes an open font; no face is being opened meanwhile.
-void CloseFont(int slot) {
-  FontRecord& record = Fonts[slot];
-  DropCachedTexts((record.generation << FontSlotBits) | slot);
-  std::unique_lock<std::mutex> lock(FontLock);
-  WaitForOpener(lock);
-  TTF_CloseFont(record.face);
-  FreeSlot(record);
+// The open font of a handle, opening its face on first use; nullptr for a handle that is not a
+// live font or whose face failed to open (the handle is released then).
+FontRecord* FindOpenFont(int font) {
+  FontRecord* record = FindRecord(font);
+  if (!record || record->state == FontState::Open) return record;
+  record->face = OpenFace(*record);
+  if (!record->face) {
+    FreeSlot(*record);
+    return nullptr;
+  }
+  record->state = FontState::Open;
+  return record;
 }
 
-// Starts the opener thread if it is not running; false when it cannot be started.
-bool StartOpener() {
-  if (Opener.joinable()) return true;
-  StopOpener = false;
-  try {
-    Opener = std::thread(OpenerMain);
-  } catch (const std::system_error&) {
-    return false;
+// Closes an open font or forgets an unopened one, and frees its slot.
+void ReleaseFont(int slot) {
+  FontRecord& record = Fonts[slot];
+  if (record.state == FontState::Open) {
+    DropCachedTexts((record.generation << FontSlotBits) | slot);
+    TTF_CloseFont(record.face);
   }
-  return true;
+  FreeSlot(record);
 }
 }  // namespace
 
 // size below 1 takes 16 pixels, above 512 is held at 512. The bold face follows
 // IsBoldThickness; a family without a bold face is emboldened, italic is slanted. fontType,
-// charSet, edgeSize and reuse are not used: every font is anti-aliased. The face is opened on the
-// opener thread; a face that is not found or does not open leaves a handle that draws nothing.
+// charSet, edgeSize and reuse are not used: every font is anti-aliased. The face is opened by the
+// first draw; a face that is not found or does not open leaves a handle that draws nothing.
 int CreateFontToHandle(const char* face, int size, int thickness, int, int, int, int italic,
                        int) {
   if (!MainRenderer()) return -1;
@@ -174,21 +126,16 @@ int CreateFontToHandle(const char* face, int size, int thickness, int, int, int,
     if (TTF_Init() != 0) return -1;
     TtfStarted = 1;
   }
-  if (!StartOpener()) return -1;
-  FontRequest request;
-  request.family = face ? face : "";
-  request.pixels = size < 1 ? DefaultFontSize : std::min(size, MaxFontSize);
-  request.bold = IsBoldThickness(request.pixels, thickness);
-  request.italic = italic ? 1 : 0;
-  std::lock_guard<std::mutex> lock(FontLock);
   int slot = 0;
   while (slot < MaxFonts && Fonts[slot].state != FontState::Free) ++slot;
   if (slot == MaxFonts) return -1;
-  request.slot = slot;
-  Fonts[slot].state = FontState::Opening;
-  OpenQueue.push_back(std::move(request));
-  FontChanged.notify_all();
-  return (Fonts[slot].generation << FontSlotBits) | slot;
+  FontRecord& record = Fonts[slot];
+  record.state = FontState::Asked;
+  record.family = face ? face : "";
+  record.pixels = size < 1 ? DefaultFontSize : std::min(size, MaxFontSize);
+  record.bold = IsBoldThickness(record.pixels, thickness);
+  record.italic = italic ? 1 : 0;
+  return (record.generation << FontSlotBits) | slot;
 }
 
 void DrawTextWithFont(int x, int y, const std::string& text, unsigned color, int font) {
@@ -196,8 +143,8 @@ void DrawTextWithFont(int x, int y, const std::string& text, unsigned color, int
   if (!renderer || DrawAlpha() == 0) return;
   if (x < -SafeCoordinate || x > SafeCoordinate || y < -SafeCoordinate || y > SafeCoordinate)
     return;
-  // Last: it may wait for the face to open.
-  FontRecord* record = FindFont(font);
+  // Last: it may open the face.
+  FontRecord* record = FindOpenFont(font);
   if (!record) return;
   int width = 0;
   int height = 0;
@@ -210,23 +157,17 @@ void DrawTextWithFont(int x, int y, const std::string& text, unsigned color, int
 }
 
 void DeleteFont(int font) {
-  if (FindFont(font)) CloseFont(font & (MaxFonts - 1));
+  if (FindRecord(font)) ReleaseFont(font & (MaxFonts - 1));
 }
 
 void StopFonts() {
-  if (Opener.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(FontLock);
-      StopOpener = true;
-    }
-    FontChanged.notify_all();
-    Opener.join();  // opens what was asked first
-  }
   for (int slot = 0; slot < MaxFonts; ++slot)
-    if (Fonts[slot].state == FontState::Open) CloseFont(slot);
+    if (Fonts[slot].state != FontState::Free) ReleaseFont(slot);
   ClearTextCache();
   if (TtfStarted) TTF_Quit();
   TtfStarted = 0;
   DefaultFaceKnown[0] = DefaultFaceKnown[1] = 0;
   StopFaceLookup();
 }
+
+int FaceOpenCount() { return OpenCount; }

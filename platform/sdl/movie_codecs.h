@@ -1,6 +1,8 @@
 // FFmpeg's movie libraries (libavformat, libavcodec, libswscale), loaded by their sonames when the
 // first movie opens, so that a start without movies never maps them. The movie decoder calls them
-// through MovieCodecs; libavutil is linked as usual and called directly.
+// through MovieCodecs; libavutil is linked as usual and called directly. The decoder reads their
+// structures' fields, so each of the four must have the major version of the headers and at least
+// their minor version.
 #pragma once
 #include <string>
 
@@ -34,8 +36,8 @@ extern "C" {
   X(ScaleLibrary, sws_scale)                                                                 \
   X(ScaleLibrary, sws_freeContext)
 
-// The libraries, in loading order.
-enum MovieLibrary { FormatLibrary, CodecLibrary, ScaleLibrary, MovieLibraryCount };
+// The libraries, in loading order; libavutil is already loaded, and only its version is checked.
+enum MovieLibrary { UtilityLibrary, FormatLibrary, CodecLibrary, ScaleLibrary, MovieLibraryCount };
 
 // One pointer per function, typed by FFmpeg's own declaration.
 struct MovieCodecTable {
@@ -48,8 +50,9 @@ struct MovieCodecTable {
 extern MovieCodecTable MovieCodecs;
 
 // Loads the libraries and fills MovieCodecs on the first call of the process (thread-safe); true
-// when every library and function was found. A failure is logged once, naming the library or
-// function missing; every later call gives false again without trying.
+// when every library and function was found and every version fits. A failure is logged once,
+// naming the library or function missing or the version found; every later call gives false
+// again without trying.
 bool LoadMovieCodecs();
 
 // Test hook: `file` is loaded in place of the library's soname ("" for the soname again), and an

@@ -178,18 +178,29 @@ TEST_F(FontTest, AnUnusableFontDrawsNothing) {
   EXPECT_EQ(DrawAndMeasure(-500, 10, "left of the screen", 0xFFFFFF, live).lit, 0);
 }
 
-// Faces open on the opener thread: handles made in a burst work at once and in order, and handles
-// still opening are released cleanly by DeleteFont and by shut-down.
-TEST_F(FontTest, FontsOpeningBehindTheDrawingWorkAndReleaseCleanly) {
+// A face opens on the first draw of its handle, once. Fonts never drawn are never opened, also
+// when DeleteFont or shut-down releases them; released handles stay dead when their slot is made
+// again and after a restart.
+TEST_F(FontTest, AFaceOpensOnTheFirstDrawOfItsHandleOnly) {
+  const int opened = FaceOpenCount();
   int fonts[12];
   for (int i = 0; i < 12; ++i) fonts[i] = MakeFont(12 + 2 * i, i % 2 ? 20 : 0);
   for (int font : fonts) ASSERT_NE(font, -1);
-  EXPECT_GT(DrawAndMeasure(0, 0, "Aあ", 0xFFFFFF, fonts[11]).lit, 50);  // the last one asked for
-  DeleteFont(fonts[3]);                                                  // maybe still opening
-  EXPECT_EQ(DrawAndMeasure(0, 0, "gone", 0xFFFFFF, fonts[3]).lit, 0);
+  EXPECT_EQ(FaceOpenCount(), opened);
+  EXPECT_GT(DrawAndMeasure(0, 0, "Aあ", 0xFFFFFF, fonts[11]).lit, 50);
+  EXPECT_GT(DrawAndMeasure(0, 0, "again", 0xFFFFFF, fonts[11]).lit, 50);
+  EXPECT_EQ(FaceOpenCount(), opened + 1);
+  DeleteFont(fonts[3]);   // never drawn
+  DeleteFont(fonts[11]);  // open
+  EXPECT_EQ(FaceOpenCount(), opened + 1);
+  const int reused = MakeFont(20, 0);  // takes a released slot
+  for (int gone : {fonts[3], fonts[11]})
+    EXPECT_EQ(DrawAndMeasure(0, 0, "gone", 0xFFFFFF, gone).lit, 0) << gone;
+  EXPECT_GT(DrawAndMeasure(0, 0, "Aあ", 0xFFFFFF, reused).lit, 50);
   EXPECT_GT(DrawAndMeasure(0, 0, "Aあ", 0xFFFFFF, fonts[0]).lit, 50);
-  for (int i = 0; i < 8; ++i) MakeFont(30, 0);  // left opening at shut-down
-  ShutdownPlatform();
+  EXPECT_EQ(FaceOpenCount(), opened + 3);
+  ShutdownPlatform();  // nine fonts never drawn
+  EXPECT_EQ(FaceOpenCount(), opened + 3);
   ASSERT_EQ(InitializePlatform(), 0);
   for (int font : fonts) EXPECT_EQ(DrawAndMeasure(0, 0, "old", 0xFFFFFF, font).lit, 0);
   EXPECT_GT(DrawAndMeasure(0, 0, "new", 0xFFFFFF, MakeFont(20, 0)).lit, 20);

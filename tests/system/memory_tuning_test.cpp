@@ -1,6 +1,7 @@
 // SDL's allocator after start-up: blocks of every size keep their bytes through reallocation in
-// both directions, picture-sized ones start on a 2 MB boundary, and all of them are freed with
-// SDL_free, also those made before the switch.
+// both directions, picture-sized ones start on a 2 MB boundary and stay in place while they fit
+// their mapping, a failure is a null pointer, and all blocks are freed with SDL_free, also those
+// made before the switch.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -21,6 +22,7 @@ struct ResizeCase {
   const char* name;
   std::size_t from;
   std::size_t to;
+  bool inPlace;  // the block keeps its address
 };
 
 class SdlBlocks : public ::testing::TestWithParam<ResizeCase> {
@@ -55,7 +57,10 @@ TEST_P(SdlBlocks, ReallocationKeepsTheBytesAndLargeBlocksAreAligned) {
   std::vector<unsigned char> expected(block, block + c.from);
   auto* grown = static_cast<unsigned char*>(SDL_realloc(block, c.to));
   ASSERT_NE(grown, nullptr);
-  if (c.to >= 2 * Mb) {
+  if (c.inPlace) {
+    EXPECT_EQ(grown, block);
+  }
+  if (c.to >= 2 * Mb || c.inPlace) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % (2 * Mb), 0u);
   }
   const std::size_t kept = std::min(c.from, c.to);
@@ -65,12 +70,13 @@ TEST_P(SdlBlocks, ReallocationKeepsTheBytesAndLargeBlocksAreAligned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SdlBlocks, ::testing::Values(
-    ResizeCase{"small to small", 100, 5000},
-    ResizeCase{"small to picture", 64 * 1024, 3 * Mb},
-    ResizeCase{"picture to larger picture", 3 * Mb, 9 * Mb + 77},
-    ResizeCase{"picture to smaller picture", 9 * Mb, 2 * Mb},
-    ResizeCase{"picture to small", 8 * Mb + 72, 1000},
-    ResizeCase{"exactly two megabytes", 2 * Mb, 2 * Mb}),
+    ResizeCase{"small to small", 100, 5000, false},
+    ResizeCase{"small to picture", 64 * 1024, 3 * Mb, false},
+    ResizeCase{"picture to larger picture", 3 * Mb, 9 * Mb + 77, false},
+    ResizeCase{"picture grows within its mapping", 3 * Mb, 4 * Mb, true},
+    ResizeCase{"picture to smaller picture", 9 * Mb, 2 * Mb + 1, true},
+    ResizeCase{"picture to small", 8 * Mb + 72, 1000, true},
+    ResizeCase{"exactly two megabytes", 2 * Mb, 2 * Mb, true}),
     test_support::CaseName());
 
 TEST_F(SdlBlocks, ABlockFromBeforeStartUpIsResizedAndFreed) {
@@ -82,8 +88,59 @@ TEST_F(SdlBlocks, ABlockFromBeforeStartUpIsResizedAndFreed) {
   ASSERT_NE(before_, nullptr);
   void* zeroed = SDL_calloc(3, Mb);
   ASSERT_NE(zeroed, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(zeroed) % (2 * Mb), 0u) << "calloc maps large blocks too";
   EXPECT_EQ(static_cast<unsigned char*>(zeroed)[3 * Mb - 1], 0);
   SDL_free(zeroed);
+}
+
+// Requests that cannot be met give a null pointer (no exception through SDL's C code, no abort),
+// and a failed reallocation leaves the old block as it was.
+TEST_F(SdlBlocks, AFailedAllocationIsANullPointer) {
+  const std::size_t beyondAddressSpace = std::size_t{1} << 50;
+  EXPECT_EQ(SDL_malloc(beyondAddressSpace), nullptr);
+  EXPECT_EQ(SDL_malloc(SIZE_MAX), nullptr);
+  EXPECT_EQ(SDL_calloc(1, beyondAddressSpace), nullptr);
+  EXPECT_EQ(SDL_calloc(std::size_t{1} << 40, std::size_t{1} << 40), nullptr) << "count * size overflows";
+  for (std::size_t size : {std::size_t{4000}, 3 * Mb}) {
+    SCOPED_TRACE(size);
+    auto* block = static_cast<unsigned char*>(SDL_malloc(size));
+    ASSERT_NE(block, nullptr);
+    Fill(block, size);
+    std::vector<unsigned char> expected(block, block + size);
+    EXPECT_EQ(SDL_realloc(block, beyondAddressSpace), nullptr);
+    EXPECT_EQ(std::memcmp(block, expected.data(), size), 0);
+    SDL_free(block);
+  }
+}
+
+// More live picture-sized blocks than the allocator keeps track of: the extra ones come from the C
+// library, and every one is usable and freed. Only those are touched: a byte of a mapped block
+// would fault in a whole huge page.
+TEST_F(SdlBlocks, BlocksBeyondTheTrackedNumberStillWork) {
+  std::vector<unsigned char*> blocks;
+  int fromTheCLibrary = 0;
+  for (int i = 0; i < 5000; ++i) {
+    auto* block = static_cast<unsigned char*>(i % 2 ? SDL_calloc(1, 2 * Mb) : SDL_malloc(2 * Mb));
+    ASSERT_NE(block, nullptr) << i;
+    if (reinterpret_cast<std::uintptr_t>(block) % (2 * Mb) != 0) {
+      ++fromTheCLibrary;
+      if (i % 2) {
+        EXPECT_EQ(block[2 * Mb - 1], 0) << i;
+      }
+      block[0] = static_cast<unsigned char>(i);
+    }
+    blocks.push_back(block);
+  }
+  EXPECT_GT(fromTheCLibrary, 0);
+  for (int i = 0; i < 5000; ++i) {
+    if (reinterpret_cast<std::uintptr_t>(blocks[i]) % (2 * Mb) != 0) {
+      EXPECT_EQ(blocks[i][0], static_cast<unsigned char>(i));
+    }
+    SDL_free(blocks[i]);
+  }
+  void* again = SDL_malloc(3 * Mb);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again) % (2 * Mb), 0u) << "the freed entries are used again";
+  SDL_free(again);
 }
 
 }  // namespace
