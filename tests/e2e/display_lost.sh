@@ -8,12 +8,17 @@ source "$(dirname "$0")/lib/common.sh"
 e2e_begin "$@"
 cd "$work/app"
 
+# The first chart of the list, and the screenshot it gives once loaded.
+e2e_chart_list
+[ "${#charts[@]}" -gt 0 ] || fail "no demo charts (*.ckl) in $app/patterns"
+e2e_find_chart "${charts[0]}"
+
 e2e_start_xvfb
 e2e_start_program
 e2e_shoot_until _000.jpg || fail "F3 in the viewer never wrote _000.jpg"
 e2e_press F2
-e2e_press Return  # the first chart of the list
-sleep 2
+e2e_press Return
+e2e_shoot_until "$loaded_shot" || fail "no screenshot \"$loaded_shot\": ${charts[0]} did not load"
 e2e_press space   # play: the music's stream worker runs
 sleep 1
 

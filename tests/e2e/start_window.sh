@@ -7,39 +7,12 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 e2e_begin "$@"
 
-# Asks a window to close as a window manager does when its close button is pressed: a
-# WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
-cat > "$work/close_window.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  Display* display = XOpenDisplay(NULL);
-  if (!display) return 1;
-  XEvent event = {0};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = (Window)strtoul(argv[1], NULL, 0);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-  XCloseDisplay(display);
-  return 0;
-}
-EOF
-cc -o "$work/close_window" "$work/close_window.c" -lX11
-
 e2e_start_xvfb
+cd "$work/app"
 
 # 1. Caption and size (config.ini of the app folder: resolution=720, 16:9).
-(cd "$work/app" && exec ./corvana-lisk) >"$work/stdout" 2>"$work/stderr" &
-program_pid=$!
-caption="Corvana Lisk 0.2.0001"
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
-[ -n "$window" ] || fail "no visible window named \"$caption\""
-[ "$(xdotool getwindowname "$window")" = "$caption" ] || fail "caption is \"$(xdotool getwindowname "$window")\""
+e2e_start_program
+[ "$(xdotool getwindowname "$window")" = "$e2e_caption" ] || fail "caption is \"$(xdotool getwindowname "$window")\""
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH} x ${HEIGHT}, not 1280 x 720"
 
@@ -47,15 +20,16 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 sleep 1
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended on its own"
 
-# 2. A close request on the window ends the program with exit code 0.
-"$work/close_window" "$window" || fail "cannot send the close request"
+# 2. A close request on the window, as a window manager sends it when the close button is pressed,
+# ends the program with exit code 0.
+"$work/window_tool" close "$window" || fail "cannot send the close request"
 e2e_wait_program_end 30 "after its window was closed"
 [ "$status" -eq 0 ] || fail "exit code $status after the window was closed"
 
 # 3. No display: the platform cannot start; exit code 255 (-1) and a reason on stderr.
 status=0
-(cd "$work/app" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 ./corvana-lisk) \
-  >"$work/stdout" 2>"$work/stderr" || status=$?
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 ./corvana-lisk >"$work/stdout" 2>"$work/stderr" ||
+  status=$?
 [ "$status" -eq 255 ] || fail "exit code $status without a display, not 255"
 [ -s "$work/stderr" ] || fail "no reason on stderr without a display"
 

@@ -36,14 +36,12 @@ fail() {
 }
 
 # A display of our own: Xvfb picks a free number and writes it once it accepts clients. Exports
-# DISPLAY; fails when Xvfb does not answer within 10 s.
+# DISPLAY; fails when Xvfb does not answer within 30 s.
 e2e_start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
+  local deadline=$((SECONDS + 30))
+  until [ -s "$work/display" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
@@ -84,15 +82,36 @@ e2e_screen_geometry() {
       }')
 }
 
-# Starts ./corvana-lisk (output in $work/stdout and $work/stderr), waits for its window and
-# focuses it. Sets program_pid and window.
+# The caption of the program's window.
+e2e_caption="Corvana Lisk 0.2.0001"
+
+# Looks up the program's window for up to $1 seconds and sets window: a visible window with the
+# program's caption whose owner answers a ping, so the program is pumping its messages. Windows
+# come and go meanwhile: SDL shows a first window and replaces it while the renderer starts (before
+# it pumps any message), and `xdotool search` stops with BadWindow, printing nothing, when a window
+# goes between its listing and its query. So each try is one pass, repeated until a window answers.
+# Fails when the program ends or no window answers in time.
+e2e_find_window() {
+  local deadline=$((SECONDS + $1)) pattern="^${e2e_caption//./\\.}\$" id
+  [ -x "$work/window_tool" ] || cc -O2 -o "$work/window_tool" "$e2e_lib/window_tool.c" -lX11 ||
+    fail "cannot build the window tool"
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window answered"
+    for id in $(timeout 10 xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
+      "$work/window_tool" ready "$id" $((deadline - SECONDS)) && { window=$id; return 0; }
+    done
+    sleep 0.1
+  done
+  fail "no visible window \"$e2e_caption\" answered within $1 s"
+}
+
+# Starts ./corvana-lisk (output in $work/stdout and $work/stderr), waits up to 60 s for its window
+# (start-up may be slow) and focuses it. Sets program_pid and window.
 e2e_start_program() {
   ./corvana-lisk >"$work/stdout" 2>"$work/stderr" &
   program_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvana Lisk 0\.2\.0001$' | head -n 1) || true
-  [ -n "$window" ] || fail "no visible window"
+  e2e_find_window 60
   timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-  sleep 1
 }
 
 # The program reads key states once per frame: holds the key long enough for a frame to see it.
