@@ -46,6 +46,10 @@ std::uint64_t Little(const unsigned char* p, int n) {
   return v;
 }
 
+std::uint64_t Read(const unsigned char* p, int n, bool bigEndian) {
+  return bigEndian ? Big(p, n) : Little(p, n);
+}
+
 // a x b for non-negative factors, saturating at MaxWorkBytes.
 std::int64_t Times(std::int64_t a, std::int64_t b) {
   std::int64_t product = 0;
@@ -130,9 +134,12 @@ PictureHeader JpegHeader(std::FILE* file) {
       if (std::fseek(file, length - 8, SEEK_CUR) != 0) return none;
     } else if (marker == 0xDA) {
       if (components == 0 || length < 3 || std::fread(segment, 1, 1, file) != 1) return none;
-      if (!progressive && segment[0] >= components) return Sized(PictureFormat::Jpeg, width, height);
-      // Two bytes a coefficient, a whole block row and column of the largest sampling factor.
-      const auto round = [](std::uint64_t side) { return static_cast<std::int64_t>((side + 31) / 32 * 32); };
+      if (!progressive && segment[0] >= components)
+        return Sized(PictureFormat::Jpeg, width, height);
+      // Two bytes a coefficient, in whole blocks of the largest sampling factor.
+      const auto round = [](std::uint64_t side) {
+        return static_cast<std::int64_t>((side + 31) / 32 * 32);
+      };
       const std::int64_t coefficients = Times(Times(2 * components, round(width)), round(height));
       return Sized(PictureFormat::Jpeg, width, height, coefficients);
     } else if (length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0) {
@@ -145,7 +152,8 @@ PictureHeader JpegHeader(std::FILE* file) {
 // File header, then the DIB header: OS/2 core (16-bit sides) or Windows (32-bit, height signed).
 PictureHeader BmpHeader(const unsigned char* head, size_t got) {
   const std::uint64_t dibSize = Little(head + 14, 4);
-  if (got < 26 || dibSize < 12 || (dibSize > 12 && dibSize < 16)) return Unsized(PictureFormat::Bmp);
+  if (got < 26 || dibSize < 12 || (dibSize > 12 && dibSize < 16))
+    return Unsized(PictureFormat::Bmp);
   if (dibSize == 12) return Sized(PictureFormat::Bmp, Little(head + 18, 2), Little(head + 20, 2));
   const auto w = static_cast<std::int32_t>(Little(head + 18, 4));
   const auto h = static_cast<std::int32_t>(Little(head + 22, 4));
@@ -170,7 +178,8 @@ PictureHeader GifHeader(std::FILE* file, const unsigned char* head, size_t got) 
       const std::uint64_t height = Little(block + 7, 2);
       offset += 10;
       if (block[9] & 0x80) offset += 3u << ((block[9] & 0x07) + 1);  // local colour table
-      if (width == 0 || height == 0 || !ReadAt(file, offset, block, 1) || block[0] > 12) return none;
+      if (width == 0 || height == 0 || !ReadAt(file, offset, block, 1) || block[0] > 12)
+        return none;
       return Sized(PictureFormat::Gif, std::max(width, Little(head + 6, 2)),
                    std::max(height, Little(head + 8, 2)));
     }
@@ -188,30 +197,31 @@ PictureHeader GifHeader(std::FILE* file, const unsigned char* head, size_t got) 
 // The value of a TIFF directory entry as libtiff reads a count-1 integer tag: any integer type
 // with a non-negative value held in the entry itself; -1 for anything else (libtiff fails on it).
 std::int64_t TiffValue(const unsigned char* entry, bool bigTiff, bool bigEndian) {
-  auto read = [bigEndian](const unsigned char* p, int n) { return bigEndian ? Big(p, n) : Little(p, n); };
-  const std::uint64_t type = read(entry + 2, 2);
-  const std::uint64_t count = read(entry + 4, bigTiff ? 8 : 4);
+  const std::uint64_t type = Read(entry + 2, 2, bigEndian);
+  const std::uint64_t count = Read(entry + 4, bigTiff ? 8 : 4, bigEndian);
   const unsigned char* value = entry + (bigTiff ? 12 : 8);
+  // The value of n bytes; -1 when signed and negative.
+  auto number = [&](int n, bool isSigned) -> std::int64_t {
+    const std::uint64_t v = Read(value, n, bigEndian);
+    if (isSigned && (v >> (8 * n - 1) & 1)) return -1;
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, MaxSide));
+  };
   if (count != 1) return -1;
   switch (type) {
-    case 1:  // BYTE
-      return value[0];
-    case 6:  // SBYTE
-      return static_cast<std::int8_t>(value[0]) < 0 ? -1 : value[0];
-    case 3:  // SHORT
-      return static_cast<std::int64_t>(read(value, 2));
-    case 8:  // SSHORT
-      return static_cast<std::int16_t>(read(value, 2)) < 0 ? -1 : static_cast<std::int64_t>(read(value, 2));
-    case 4:   // LONG
-    case 13:  // IFD
-      return static_cast<std::int64_t>(read(value, 4));
-    case 9:  // SLONG
-      return static_cast<std::int32_t>(read(value, 4)) < 0 ? -1 : static_cast<std::int64_t>(read(value, 4));
+    case 1:  // BYTE, SBYTE
+    case 6:
+      return number(1, type == 6);
+    case 3:  // SHORT, SSHORT
+    case 8:
+      return number(2, type == 8);
+    case 4:   // LONG, SLONG, IFD
+    case 9:
+    case 13:
+      return number(4, type == 9);
     case 16:  // LONG8, SLONG8 and IFD8 are held in the entry only in BigTIFF
     case 17:
     case 18:
-      if (!bigTiff || (type == 17 && (value[bigEndian ? 0 : 7] & 0x80))) return -1;
-      return static_cast<std::int64_t>(std::min<std::uint64_t>(read(value, 8), MaxSide));
+      return bigTiff ? number(8, type == 17) : -1;
     default:
       return -1;
   }
@@ -223,7 +233,7 @@ std::int64_t TiffValue(const unsigned char* entry, bool bigTiff, bool bigEndian)
 PictureHeader TiffHeader(std::FILE* file, const unsigned char* head, size_t got) {
   const PictureHeader none = Unsized(PictureFormat::Tiff);
   const bool bigEndian = head[0] == 'M';
-  auto read = [bigEndian](const unsigned char* p, int n) { return bigEndian ? Big(p, n) : Little(p, n); };
+  auto read = [bigEndian](const unsigned char* p, int n) { return Read(p, n, bigEndian); };
   const bool bigTiff = read(head + 2, 2) == 43;
   if (bigTiff && (got < 16 || read(head + 4, 2) != 8 || read(head + 6, 2) != 0)) return none;
   const std::uint64_t directory = bigTiff ? read(head + 8, 8) : read(head + 4, 4);
@@ -300,16 +310,21 @@ PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name) {
   if (got >= 2 && head[0] == 'B' && head[1] == 'M') return BmpHeader(head, got);
   if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
     return GifHeader(file, head, got);
-  if (got >= 4 && std::memcmp(head, "qoif", 4) == 0)
-    return got >= 12 ? Sized(PictureFormat::Qoi, Big(head + 4, 4), Big(head + 8, 4)) : Unsized(PictureFormat::Qoi);
+  if (got >= 4 && std::memcmp(head, "qoif", 4) == 0) {
+    if (got < 12) return Unsized(PictureFormat::Qoi);
+    return Sized(PictureFormat::Qoi, Big(head + 4, 4), Big(head + 8, 4));
+  }
   if (got >= 4 && (std::memcmp(head, "II", 2) == 0 || std::memcmp(head, "MM", 2) == 0)) {
-    const std::uint64_t version = head[0] == 'M' ? Big(head + 2, 2) : Little(head + 2, 2);
-    if (version == 42 || version == 43) return got >= 8 ? TiffHeader(file, head, got) : Unsized(PictureFormat::Tiff);
+    const std::uint64_t version = Read(head + 2, 2, head[0] == 'M');
+    if (version == 42 || version == 43)
+      return got >= 8 ? TiffHeader(file, head, got) : Unsized(PictureFormat::Tiff);
   }
   if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
     return WebpHeader(head, got);
-  if (HasTgaExtension(name))
-    return got >= 18 ? Sized(PictureFormat::Tga, Little(head + 12, 2), Little(head + 14, 2)) : Unsized(PictureFormat::Tga);
+  if (HasTgaExtension(name)) {
+    if (got < 18) return Unsized(PictureFormat::Tga);
+    return Sized(PictureFormat::Tga, Little(head + 12, 2), Little(head + 14, 2));
+  }
   return {};
 }
 

@@ -49,9 +49,10 @@ int DecodedBytesPerPixel(PictureFormat format) {
 // for QOI and WebP the whole file, which their decoders read into memory first. The header's size
 // passed PictureRefusal, so no product here overflows.
 std::int64_t DecodeBytes(const PictureHeader& header, std::int64_t fileBytes) {
-  std::int64_t bytes = header.width * header.height * DecodedBytesPerPixel(header.format) + header.workBytes;
-  if (header.format == PictureFormat::Qoi || header.format == PictureFormat::Webp) bytes += fileBytes;
-  return bytes;
+  const std::int64_t pixels = header.width * header.height;
+  const PictureFormat format = header.format;
+  const bool readWhole = format == PictureFormat::Qoi || format == PictureFormat::Webp;
+  return pixels * DecodedBytesPerPixel(format) + header.workBytes + (readWhole ? fileBytes : 0);
 }
 
 std::string DecodeBytesRefusal(std::int64_t bytes) {

@@ -4,15 +4,14 @@
 // by the caller on the drawing thread, one per file and batch: later loads of the file in the batch
 // share it. Whatever no load took is freed by ReleasePrefetchedGraphs, which ends the batch.
 //
-// Decoding memory: a decode reserves what its header says it may hold (OpenedPicture::decodeBytes)
-// from its start until its picture is stored; a stored picture counts its surface until its last
-// listing is handed out. A worker starts a decode only when it fits DecodeBytesBudget with all
-// that, or when nothing else is reserved or held (a legal picture may need more than the budget
-// alone). The drawing thread never waits for the budget, since only it hands out the pictures that
-// hold it: it reserves its own decode regardless, and a decode it waits for starts at once. It
-// does one such decode at a time, so at most max(DecodeBytesBudget, MaxDecodeBytes) +
-// MaxDecodeBytes is reserved or held at once, whatever the number of workers; besides that only
-// the pictures of such decodes that wait for later listings of their file.
+// Decoding memory: a decode reserves OpenedPicture::decodeBytes from its start until its picture
+// is stored, and a stored picture counts its surface until its last listing is handed out. A
+// worker starts a decode only when its reservation fits DecodeBytesBudget beside all that is
+// counted, or when nothing is (one legal picture may need more than the budget). The drawing
+// thread never waits for the budget, since only it hands out the pictures that hold it: its own
+// decodes reserve regardless, and a decode it waits for starts at once. It runs one such decode at
+// a time, so at most max(DecodeBytesBudget, MaxDecodeBytes) + MaxDecodeBytes is counted at once
+// whatever the number of workers, plus the pictures of such decodes kept for later listings.
 #include "platform/sdl/picture_load.h"
 
 #include <algorithm>
@@ -136,11 +135,15 @@ bool FindWaitingJob() {
 void WorkerLoop() {
   std::unique_lock<std::mutex> lock(BatchLock);
   for (;;) {
-    BatchChanged.wait(lock, [] { return StopWorkers || (ReservedBytes < DecodeBytesBudget && FindWaitingJob()); });
+    BatchChanged.wait(lock, [] {
+      return StopWorkers || (ReservedBytes < DecodeBytesBudget && FindWaitingJob());
+    });
     if (StopWorkers) return;
     PrefetchJob& job = Jobs[NextJob];
     OpenedPicture opened = OpenJob(job, lock);
-    BatchChanged.wait(lock, [&] { return StopWorkers || job.wanted || FitsBudget(opened.decodeBytes); });
+    BatchChanged.wait(lock, [&] {
+      return StopWorkers || job.wanted || FitsBudget(opened.decodeBytes);
+    });
     if (StopWorkers) {
       CloseOpenedPicture(&opened);
       return;
@@ -165,9 +168,10 @@ bool TakePrefetchedPicture(const std::string& path, PictureClaim* claim) {
   if (job.state == JobState::Waiting) {
     OpenedPicture opened = OpenJob(job, lock);
     FinishJob(job, DecodeReserved(&opened, lock));
+  } else if (job.state == JobState::Decoding) {
+    job.wanted = true;
+    BatchChanged.notify_all();
   }
-  job.wanted = true;
-  BatchChanged.notify_all();
   BatchChanged.wait(lock, [&job] { return job.state == JobState::Done; });
   claim->picture = job.picture;
   claim->batchTexture = &job.texture;
@@ -182,11 +186,6 @@ bool TakePrefetchedPicture(const std::string& path, PictureClaim* claim) {
 }
 
 }  // namespace
-
-DecodedPicture DecodePictureFile(const std::string& path, int maxWidth, int maxHeight) {
-  OpenedPicture opened = OpenPicture(path, maxWidth, maxHeight);
-  return DecodeOpenedPicture(&opened);
-}
 
 PictureClaim LoadPicture(const std::string& path) {
   PictureClaim claim;
@@ -228,7 +227,8 @@ void PrefetchGraphs(const std::vector<std::string>& paths) {
   BatchChanged.notify_all();
   // One core is left to the drawing thread, which makes the textures meanwhile.
   const unsigned cores = PrefetchCores > 0 ? PrefetchCores : std::thread::hardware_concurrency();
-  const size_t workers = std::min<size_t>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, MaxWorkers), Jobs.size());
+  const unsigned pool = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, MaxWorkers);
+  const size_t workers = std::min<size_t>(pool, Jobs.size());
   while (Workers.size() < workers) {
     try {
       Workers.emplace_back(WorkerMain);

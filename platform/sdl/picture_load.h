@@ -6,9 +6,6 @@
 
 #include "platform/sdl/picture_decode.h"
 
-// Decodes an image file into ARGB8888 pixels (OpenPicture, then DecodeOpenedPicture). Safe on
-// any thread; counts against no budget.
-DecodedPicture DecodePictureFile(const std::string& path, int maxWidth, int maxHeight);
 // What a load gets: the picture, and for a prefetched file the cell in which the graph table keeps
 // the texture it made of that file in this batch (-1 until then; nullptr when not prefetched).
 // The batch holds one user of that texture and drops it through ReleaseTextureHold.

@@ -1,11 +1,12 @@
 // Picture headers read as each format's decoder reads them, and the pictures a load refuses.
+#include "platform/picture_size.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/picture_size.h"
 #include "tests/support/case_name.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -16,7 +17,9 @@ using namespace test_support;
 using F = PictureFormat;
 
 // Bytes 2 a coefficient x 3 components over the picture rounded up to 32 x 32 blocks.
-constexpr std::int64_t Coefficients(std::int64_t w, std::int64_t h) { return 6 * ((w + 31) / 32 * 32) * ((h + 31) / 32 * 32); }
+constexpr std::int64_t Coefficients(std::int64_t w, std::int64_t h) {
+  return 6 * ((w + 31) / 32 * 32) * ((h + 31) / 32 * 32);
+}
 
 Bytes Patched(Bytes bytes, size_t at, std::initializer_list<unsigned char> values) {
   for (unsigned char v : values) bytes[at++] = v;
@@ -66,58 +69,75 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"png above 31 bits", "a.png", Png(0xFFFFFFFF, 1), F::Png, true, 0xFFFFFFFF, 1},
         HeaderCase{"png without ihdr first", "a.png", Patched(Png(5, 5), 12, {'X'}), F::Png, false},
         HeaderCase{"png cut short", "a.png", Cut(Png(5, 5), 20), F::Png, false},
-        HeaderCase{"jpeg after app segments", "a.jpg", Jpeg(60000, 50000), F::Jpeg, true, 60000, 50000},
-        HeaderCase{"jpeg garbage between segments", "a.jpg", Jpeg(640, 480, 0xC0, 3, true), F::Jpeg, true, 640, 480},
-        HeaderCase{"jpeg progressive keeps coefficients", "a.jpg", Jpeg(640, 470, 0xC2), F::Jpeg, true, 640, 470,
-                   Coefficients(640, 470)},
-        HeaderCase{"jpeg scan of one component keeps coefficients", "a.jpg", Jpeg(100, 50, 0xC0, 1), F::Jpeg, true,
-                   100, 50, Coefficients(100, 50)},
+        HeaderCase{"jpeg after app segments", "a.jpg", Jpeg(60000, 50000), F::Jpeg, true, 60000,
+                   50000},
+        HeaderCase{"jpeg garbage between segments", "a.jpg", Jpeg(640, 480, 0xC0, 3, true), F::Jpeg,
+                   true, 640, 480},
+        HeaderCase{"jpeg progressive keeps coefficients", "a.jpg", Jpeg(640, 470, 0xC2), F::Jpeg,
+                   true, 640, 470, Coefficients(640, 470)},
+        HeaderCase{"jpeg scan of one component keeps coefficients", "a.jpg", Jpeg(100, 50, 0xC0, 1),
+                   F::Jpeg, true, 100, 50, Coefficients(100, 50)},
         HeaderCase{"jpeg cut before frame", "a.jpg", Cut(Jpeg(640, 480), 2000), F::Jpeg, false},
         HeaderCase{"jpeg cut before scan", "a.jpg", Cut(Jpeg(640, 480), 5046), F::Jpeg, false},
-        HeaderCase{"jpeg unknown marker before frame", "a.jpg", Patched(Jpeg(640, 480), 21, {0xF7}), F::Jpeg, false},
+        HeaderCase{"jpeg unknown marker before frame", "a.jpg", Patched(Jpeg(640, 480), 21, {0xF7}),
+                   F::Jpeg, false},
         HeaderCase{"bmp bottom up", "a.bmp", Bmp(40000, 30), F::Bmp, true, 40000, 30},
         HeaderCase{"bmp top down", "a.bmp", Bmp(64, -20000), F::Bmp, true, 64, 20000},
-        HeaderCase{"bmp os2 core header", "a.bmp", Patched(Bmp(0, 0), 14, {12, 0, 0, 0, 0x30, 0x75, 0x10, 0x27}),
-                   F::Bmp, true, 30000, 10000},
+        HeaderCase{"bmp os2 core header", "a.bmp",
+                   Patched(Bmp(0, 0), 14, {12, 0, 0, 0, 0x30, 0x75, 0x10, 0x27}), F::Bmp, true,
+                   30000, 10000},
         HeaderCase{"bmp cut short", "a.bmp", Cut(Bmp(64, 64), 20), F::Bmp, false},
-        HeaderCase{"gif image larger than screen", "a.gif", Gif(10, 10, 65535, 65535), F::Gif, true, 65535, 65535},
-        HeaderCase{"gif screen larger than image", "a.gif", Gif(30000, 5, 5, 20000), F::Gif, true, 30000, 20000},
+        HeaderCase{"gif image larger than screen", "a.gif", Gif(10, 10, 65535, 65535), F::Gif, true,
+                   65535, 65535},
+        HeaderCase{"gif screen larger than image", "a.gif", Gif(30000, 5, 5, 20000), F::Gif, true,
+                   30000, 20000},
         HeaderCase{"gif code size above 12", "a.gif", Gif(10, 10, 8, 8, 0, 1, 13), F::Gif, false},
         HeaderCase{"gif first image empty", "a.gif", Gif(10, 10, 0, 8), F::Gif, false},
         HeaderCase{"gif cut in extension", "a.gif", Cut(Gif(10, 10, 8, 8), 28), F::Gif, false},
         HeaderCase{"qoi", "a.qoi", Qoi(100000, 2), F::Qoi, true, 100000, 2},
         HeaderCase{"qoi cut short", "a.qoi", Cut(Qoi(5, 5), 10), F::Qoi, false},
-        HeaderCase{"tiff little endian short sides", "a.tif", Tiff(false, false, Rgb), F::Tiff, true, 30000, 40000,
-                   std::int64_t{30000} * 40000 * 3 * 2},
-        HeaderCase{"tiff big endian", "a.tif", Tiff(true, false, RgbTiffEntries(false, 70000, 9)), F::Tiff, true,
-                   70000, 9, 70000 * 9 * 3 * 2},
-        HeaderCase{"tiff repeated width takes the largest", "a.tif", Tiff(false, false, With(Rgb, {256, 4, 1, 90000})),
-                   F::Tiff, true, 90000, 40000, std::int64_t{90000} * 40000 * 3 * 2},
-        HeaderCase{"tiff tile larger than picture", "a.tif",
-                   Tiff(false, false, With(With(RgbTiffEntries(false, 16, 16), {322, 4, 1, 8192}), {323, 4, 1, 4096})),
-                   F::Tiff, true, 16, 16, std::int64_t{8192} * 4096 * 3 * 2},
-        HeaderCase{"tiff width of two values", "a.tif", Tiff(false, false, With(Rgb, {256, 3, 2, 10})), F::Tiff, false},
-        HeaderCase{"tiff negative signed width", "a.tif", Tiff(false, false, With(Rgb, {256, 9, 1, 0xFFFFFFF0})),
-                   F::Tiff, false},
+        HeaderCase{"tiff little endian short sides", "a.tif", Tiff(false, false, Rgb), F::Tiff,
+                   true, 30000, 40000, std::int64_t{30000} * 40000 * 3 * 2},
+        HeaderCase{"tiff big endian", "a.tif", Tiff(true, false, RgbTiffEntries(false, 70000, 9)),
+                   F::Tiff, true, 70000, 9, 70000 * 9 * 3 * 2},
+        HeaderCase{"tiff repeated width takes the largest", "a.tif",
+                   Tiff(false, false, With(Rgb, {256, 4, 1, 90000})), F::Tiff, true, 90000, 40000,
+                   std::int64_t{90000} * 40000 * 3 * 2},
+        HeaderCase{
+            "tiff tile larger than picture", "a.tif",
+            Tiff(false, false,
+                 With(With(RgbTiffEntries(false, 16, 16), {322, 4, 1, 8192}), {323, 4, 1, 4096})),
+            F::Tiff, true, 16, 16, std::int64_t{8192} * 4096 * 3 * 2},
+        HeaderCase{"tiff width of two values", "a.tif",
+                   Tiff(false, false, With(Rgb, {256, 3, 2, 10})), F::Tiff, false},
+        HeaderCase{"tiff negative signed width", "a.tif",
+                   Tiff(false, false, With(Rgb, {256, 9, 1, 0xFFFFFFF0})), F::Tiff, false},
         HeaderCase{"tiff without length", "a.tif", Tiff(false, false, {Rgb[0]}), F::Tiff, false},
-        HeaderCase{"tiff directory past the end", "a.tif", Cut(Tiff(false, false, Rgb), 40), F::Tiff, false},
-        HeaderCase{"bigtiff long8 sides", "a.tif", Tiff(false, true, BigRgb), F::Tiff, true, 70000, 9, 70000 * 9 * 3 * 2},
-        HeaderCase{"bigtiff big endian", "a.tif", Tiff(true, true, RgbTiffEntries(true, 20000, 30000)), F::Tiff, true,
-                   20000, 30000, std::int64_t{20000} * 30000 * 3 * 2},
-        HeaderCase{"bigtiff bad offset size", "a.tif", Patched(Tiff(false, true, BigRgb), 4, {4}), F::Tiff, false},
+        HeaderCase{"tiff directory past the end", "a.tif", Cut(Tiff(false, false, Rgb), 40),
+                   F::Tiff, false},
+        HeaderCase{"bigtiff long8 sides", "a.tif", Tiff(false, true, BigRgb), F::Tiff, true, 70000,
+                   9, 70000 * 9 * 3 * 2},
+        HeaderCase{"bigtiff big endian", "a.tif",
+                   Tiff(true, true, RgbTiffEntries(true, 20000, 30000)), F::Tiff, true, 20000,
+                   30000, std::int64_t{20000} * 30000 * 3 * 2},
+        HeaderCase{"bigtiff bad offset size", "a.tif", Patched(Tiff(false, true, BigRgb), 4, {4}),
+                   F::Tiff, false},
         HeaderCase{"webp lossy", "a.webp", WebpLossy(16383, 100), F::Webp, true, 16383, 100},
-        HeaderCase{"webp lossless", "a.webp", WebpLossless(16000, 16000), F::Webp, true, 16000, 16000,
-                   std::int64_t{16000} * 16000 * 4},
-        HeaderCase{"webp extended canvas", "a.webp", WebpExtended(1 << 24, 3), F::Webp, true, 1 << 24, 3,
-                   std::int64_t{3} << 26},
-        HeaderCase{"webp lossy without start code", "a.webp", Patched(WebpLossy(5, 5), 23, {0}), F::Webp, false},
-        HeaderCase{"webp other first chunk", "a.webp", Patched(WebpLossy(5, 5), 12, {'A', 'L', 'P', 'H'}), F::Webp, false},
+        HeaderCase{"webp lossless", "a.webp", WebpLossless(16000, 16000), F::Webp, true, 16000,
+                   16000, std::int64_t{16000} * 16000 * 4},
+        HeaderCase{"webp extended canvas", "a.webp", WebpExtended(1 << 24, 3), F::Webp, true,
+                   1 << 24, 3, std::int64_t{3} << 26},
+        HeaderCase{"webp lossy without start code", "a.webp", Patched(WebpLossy(5, 5), 23, {0}),
+                   F::Webp, false},
+        HeaderCase{"webp other first chunk", "a.webp",
+                   Patched(WebpLossy(5, 5), 12, {'A', 'L', 'P', 'H'}), F::Webp, false},
         HeaderCase{"webp cut short", "a.webp", Cut(WebpExtended(9, 9), 26), F::Webp, false},
         HeaderCase{"tga by extension", "a.TGA", Tga(65535, 2), F::Tga, true, 65535, 2},
         HeaderCase{"tga cut short", "a.tga", Cut(Tga(5, 5), 17), F::Tga, false},
         HeaderCase{"tga bytes under another name", "a.png", Tga(65535, 2), F::Unknown, false},
         HeaderCase{"svg under a png name", "a.png", Svg(12000, 12000), F::Unknown, false},
-        HeaderCase{"riff that is not webp", "a.png", Patched(WebpLossy(5, 5), 8, {'A', 'V', 'I', ' '}), F::Unknown, false},
+        HeaderCase{"riff that is not webp", "a.png",
+                   Patched(WebpLossy(5, 5), 8, {'A', 'V', 'I', ' '}), F::Unknown, false},
         HeaderCase{"empty file", "a.png", Bytes{}, F::Unknown, false}),
     CaseName());
 
@@ -177,18 +197,21 @@ TEST(PictureRefusalTest, NamesAnUnknownFormatAnUnreadableSizeOrTheSizeRule) {
   PictureHeader header;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384), "is not a picture format the viewer reads");
   header.format = F::Webp;
-  EXPECT_EQ(PictureRefusal(header, 16384, 16384), "has a header cut short or malformed, so its size cannot be read");
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384),
+            "has a header cut short or malformed, so its size cannot be read");
   header.sized = true;
   header.width = 16000;
   header.height = 16000;
-  EXPECT_EQ(PictureRefusal(header, 16384, 16384), "declares 16000 x 16000 pixels, more than 67108864 pixels");
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384),
+            "declares 16000 x 16000 pixels, more than 67108864 pixels");
   header.height = 4000;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384), "");
 }
 
 TEST(PictureRefusalLogTest, LogLineNamesTheFileAndTheReason) {
-  EXPECT_EQ(RefusedPictureLogLine("./patterns/big.png", "declares 2 x 3 pixels, more than 1 pixels"),
-            "Picture \"./patterns/big.png\" not loaded: it declares 2 x 3 pixels, more than 1 pixels");
+  EXPECT_EQ(
+      RefusedPictureLogLine("./patterns/big.png", "declares 2 x 3 pixels, more than 1 pixels"),
+      "Picture \"./patterns/big.png\" not loaded: it declares 2 x 3 pixels, more than 1 pixels");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Picture loads: every format the viewer reads is decoded by its own decoder from the file whose
 // header was checked, and files whose size cannot be read, or declares more than a texture can
 // hold, are refused before decoding, quickly and without the memory.
+#include "platform/sdl/picture_load.h"
+
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "platform/sdl/graphics_internal.h"
-#include "platform/sdl/picture_load.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/peak_resident.h"
@@ -60,7 +61,8 @@ TEST_P(RefusedPictures, AreRefusedFastWithoutTheMemoryAndLogged) {
   PrefetchGraphs({path, path});
   EXPECT_EQ(LoadGraph(path), -1);
   ReleasePrefetchedGraphs();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 2.0);
   if (peakReset) {
     EXPECT_LT(PeakResidentKb() - before, 200 * 1024) << "kB held while refusing";
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"tga", "huge.tga", Tga(16000, 16000), TooManyPixels},
         RefusedCase{"tiff", "huge.tif", RgbTiff(false, false, 16000, 16000), TooManyPixels},
         RefusedCase{"bigtiff", "huge.tif", RgbTiff(true, true, 16000, 16000), TooManyPixels},
-        RefusedCase{"tiff tiles too large to decode", "tiles.tif", Tiff(false, false, WithTile(RgbTiffEntries(false, 16, 16), 20000)),
+        RefusedCase{"tiff tiles too large to decode", "tiles.tif",
+                    Tiff(false, false, WithTile(RgbTiffEntries(false, 16, 16), 20000)),
                     "needs 2288 MB to decode, more than 1024 MB"},
         RefusedCase{"qoi", "huge.qoi", Qoi(16000, 16000), TooManyPixels},
         RefusedCase{"webp lossy", "huge.webp", WebpLossy(16383, 16383),
@@ -101,21 +104,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"webp lossless", "huge.webp", WebpLossless(16000, 16000), TooManyPixels},
         RefusedCase{"webp extended", "huge.webp", WebpExtended(16000, 16000), TooManyPixels},
         RefusedCase{"png cut short", "cut.png", Cut(Png(16000, 16000), 20), Unreadable},
-        RefusedCase{"jpeg cut before its frame", "cut.jpg", Cut(Jpeg(16000, 16000), 3000), Unreadable},
+        RefusedCase{"jpeg cut before its frame", "cut.jpg", Cut(Jpeg(16000, 16000), 3000),
+                    Unreadable},
         RefusedCase{"bmp cut short", "cut.bmp", Cut(Bmp(16000, 16000), 22), Unreadable},
         RefusedCase{"gif cut short", "cut.gif", Cut(Gif(16, 16, 16000, 16000), 40), Unreadable},
-        RefusedCase{"gif decoder would go on to a later image", "later.gif", Gif(16, 16, 16, 16, 0x336699, 1, 13), Unreadable},
+        RefusedCase{"gif decoder would go on to a later image", "later.gif",
+                    Gif(16, 16, 16, 16, 0x336699, 1, 13), Unreadable},
         RefusedCase{"tga cut short", "cut.tga", Cut(Tga(16000, 16000), 12), Unreadable},
-        RefusedCase{"tiff cut short", "cut.tif", Cut(Tiff(false, false, RgbTiffEntries(false, 16000, 16000)), 50), Unreadable},
-        RefusedCase{"bigtiff cut short", "cut.tif", Cut(Tiff(false, true, RgbTiffEntries(true, 16000, 16000)), 60), Unreadable},
+        RefusedCase{"tiff cut short", "cut.tif",
+                    Cut(Tiff(false, false, RgbTiffEntries(false, 16000, 16000)), 50), Unreadable},
+        RefusedCase{"bigtiff cut short", "cut.tif",
+                    Cut(Tiff(false, true, RgbTiffEntries(true, 16000, 16000)), 60), Unreadable},
         RefusedCase{"qoi cut short", "cut.qoi", Cut(Qoi(16000, 16000), 9), Unreadable},
         RefusedCase{"webp cut short", "cut.webp", Cut(WebpLossless(16000, 16000), 22), Unreadable},
         RefusedCase{"svg under a png name", "something.png", Svg(12000, 12000), NotAPicture},
-        RefusedCase{"tga bytes under a png name", "tga.png", Tga(16, 16, 0xFF336699, 256), NotAPicture},
-        RefusedCase{"webp under a png name", "something.png", WebpLossless(16000, 16000), TooManyPixels},
+        RefusedCase{"tga bytes under a png name", "tga.png", Tga(16, 16, 0xFF336699, 256),
+                    NotAPicture},
+        RefusedCase{"webp under a png name", "something.png", WebpLossless(16000, 16000),
+                    TooManyPixels},
         RefusedCase{"png under a jpeg name", "something.jpg", Png(16000, 16000), TooManyPixels},
-        RefusedCase{"bigtiff under a webp name", "something.webp", Tiff(false, true, RgbTiffEntries(true, 16000, 16000)),
-                    TooManyPixels}),
+        RefusedCase{"bigtiff under a webp name", "something.webp",
+                    Tiff(false, true, RgbTiffEntries(true, 16000, 16000)), TooManyPixels}),
     CaseName());
 
 struct FormatCase {
@@ -127,7 +136,8 @@ struct FormatCase {
 
 bool WriteSurface(const std::string& path, bool jpeg) {
   SDL_Surface* surface = PaintSurface(8, 6, [](int, int) { return 0xFF336699u; });
-  const bool ok = surface && (jpeg ? IMG_SaveJPG(surface, path.c_str(), 95) : SDL_SaveBMP(surface, path.c_str())) == 0;
+  const bool ok = surface && (jpeg ? IMG_SaveJPG(surface, path.c_str(), 95)
+                                   : SDL_SaveBMP(surface, path.c_str())) == 0;
   SDL_FreeSurface(surface);
   return ok;
 }
@@ -155,7 +165,11 @@ TEST_P(PictureFormats, DecodeToTheirSizeAndColour) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureFormats,
     ::testing::Values(
-        FormatCase{"png", "a.png", [](const std::string& p) { return WritePng(p, 8, 6, [](int, int) { return 0xFF336699u; }); }, 0},
+        FormatCase{"png", "a.png",
+                   [](const std::string& p) {
+                     return WritePng(p, 8, 6, [](int, int) { return 0xFF336699u; });
+                   },
+                   0},
         FormatCase{"jpeg", "a.jpg", [](const std::string& p) { return WriteSurface(p, true); }, 6},
         FormatCase{"bmp", "a.bmp", [](const std::string& p) { return WriteSurface(p, false); }, 0},
         FormatCase{"gif", "a.gif", Made(Gif(8, 6, 8, 6, 0x336699, 48)), 0},

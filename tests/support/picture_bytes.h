@@ -13,11 +13,14 @@ namespace test_support {
 using Bytes = std::vector<unsigned char>;
 
 inline void PutBytes(Bytes& out, std::uint64_t v, int n, bool big) {
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(v >> 8 * (big ? n - 1 - i : i)));
+  for (int i = 0; i < n; ++i)
+    out.push_back(static_cast<unsigned char>(v >> 8 * (big ? n - 1 - i : i)));
 }
 inline void PutBig(Bytes& out, std::uint64_t v, int n) { PutBytes(out, v, n, true); }
 inline void PutLittle(Bytes& out, std::uint64_t v, int n) { PutBytes(out, v, n, false); }
-inline void PutText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void PutText(Bytes& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 
 inline Bytes Cut(Bytes bytes, size_t size) {
   bytes.resize(size);
@@ -26,7 +29,8 @@ inline Bytes Cut(Bytes bytes, size_t size) {
 
 inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out.good();
 }
 
@@ -62,8 +66,8 @@ inline Bytes Png(std::uint32_t w, std::uint32_t h) {
 
 // SOI, APP0 and a long APP1, fill bytes (and garbage, which libjpeg skips, when asked), a frame
 // header of three components under marker sof, then a scan of scanComponents of them.
-inline Bytes Jpeg(std::uint32_t w, std::uint32_t h, unsigned char sof = 0xC0, int scanComponents = 3,
-                  bool garbage = false) {
+inline Bytes Jpeg(std::uint32_t w, std::uint32_t h, unsigned char sof = 0xC0,
+                  int scanComponents = 3, bool garbage = false) {
   Bytes out = {0xFF, 0xD8, 0xFF, 0xE0};
   PutBig(out, 16, 2);
   PutText(out, "JFIF");
@@ -82,7 +86,8 @@ inline Bytes Jpeg(std::uint32_t w, std::uint32_t h, unsigned char sof = 0xC0, in
   out.insert(out.end(), {0xFF, 0xDA});
   PutBig(out, 6 + 2 * scanComponents, 2);
   out.push_back(static_cast<unsigned char>(scanComponents));
-  for (int id = 1; id <= scanComponents; ++id) out.insert(out.end(), {static_cast<unsigned char>(id), 0});
+  for (int id = 1; id <= scanComponents; ++id)
+    out.insert(out.end(), {static_cast<unsigned char>(id), 0});
   out.insert(out.end(), {0, 63, 0, 0x12, 0x34, 0xFF, 0xD9});
   return out;
 }
@@ -112,8 +117,9 @@ inline Bytes Gif(std::uint32_t screenW, std::uint32_t screenH, std::uint32_t w, 
   PutLittle(out, screenW, 2);
   PutLittle(out, screenH, 2);
   out.insert(out.end(), {0x81, 0, 0});
-  out.insert(out.end(), {0, 0, 0, static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
-                         static_cast<unsigned char>(rgb), 0, 0, 0, 0, 0, 0});
+  out.insert(out.end(),
+             {0, 0, 0, static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+              static_cast<unsigned char>(rgb), 0, 0, 0, 0, 0, 0});
   out.insert(out.end(), {0x21, 0xFE, 3, 'a', 'b', 'c', 0});
   out.push_back(0x2C);
   PutLittle(out, 0, 4);
@@ -148,21 +154,24 @@ inline Bytes Gif(std::uint32_t screenW, std::uint32_t screenH, std::uint32_t w, 
   return out;
 }
 
-inline Bytes Qoi(std::uint32_t w, std::uint32_t h, std::uint32_t argb = 0xFF336699, std::uint64_t pixels = 0) {
+inline Bytes Qoi(std::uint32_t w, std::uint32_t h, std::uint32_t argb = 0xFF336699,
+                 std::uint64_t pixels = 0) {
   Bytes out;
   PutText(out, "qoif");
   PutBig(out, w, 4);
   PutBig(out, h, 4);
   out.insert(out.end(), {4, 0});
   for (std::uint64_t i = 0; i < pixels; ++i)
-    out.insert(out.end(), {0xFF, static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
-                           static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)});
+    out.insert(out.end(),
+               {0xFF, static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+                static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)});
   out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});
   return out;
 }
 
 // An uncompressed 32-bit TGA, top row first, with `pixels` pixels of argb.
-inline Bytes Tga(std::uint32_t w, std::uint32_t h, std::uint32_t argb = 0xFF336699, std::uint64_t pixels = 0) {
+inline Bytes Tga(std::uint32_t w, std::uint32_t h, std::uint32_t argb = 0xFF336699,
+                 std::uint64_t pixels = 0) {
   Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   PutLittle(out, w, 2);
   PutLittle(out, h, 2);
@@ -184,7 +193,8 @@ inline std::uint64_t TiffTailOffset(bool bigTiff, size_t entries) {
 }
 
 // A TIFF or BigTIFF in either byte order: one directory of entries at the start, then tail.
-inline Bytes Tiff(bool bigEndian, bool bigTiff, const std::vector<TiffEntry>& entries, const Bytes& tail = {}) {
+inline Bytes Tiff(bool bigEndian, bool bigTiff, const std::vector<TiffEntry>& entries,
+                  const Bytes& tail = {}) {
   Bytes out;
   PutText(out, bigEndian ? "MM" : "II");
   PutBytes(out, bigTiff ? 43 : 42, 2, bigEndian);
@@ -203,9 +213,13 @@ inline Bytes Tiff(bool bigEndian, bool bigTiff, const std::vector<TiffEntry>& en
     PutBytes(out, e.count, field, bigEndian);
     // Values that fit the field sit at its start (value repeated count times), else value is
     // their offset.
-    const std::uint64_t size = e.type == 3 || e.type == 8 ? 2 : e.type == 1 || e.type == 6 ? 1 : e.type >= 16 ? 8 : 4;
+    const std::uint64_t size = e.type == 3 || e.type == 8   ? 2
+                               : e.type == 1 || e.type == 6 ? 1
+                               : e.type >= 16               ? 8
+                                                            : 4;
     if (e.count * size <= static_cast<std::uint64_t>(field)) {
-      for (std::uint64_t i = 0; i < e.count; ++i) PutBytes(out, e.value, static_cast<int>(size), bigEndian);
+      for (std::uint64_t i = 0; i < e.count; ++i)
+        PutBytes(out, e.value, static_cast<int>(size), bigEndian);
       out.resize(out.size() + field - e.count * size, 0);
     } else {
       PutBytes(out, e.value, field, bigEndian);
@@ -218,7 +232,8 @@ inline Bytes Tiff(bool bigEndian, bool bigTiff, const std::vector<TiffEntry>& en
 
 // The entries of an uncompressed 8-bit RGB picture of w x h whose pixels follow the directory;
 // sideType is the type of width and height (3 SHORT, 4 LONG, 16 LONG8 in BigTIFF).
-inline std::vector<TiffEntry> RgbTiffEntries(bool bigTiff, std::uint64_t w, std::uint64_t h, std::uint16_t sideType = 4) {
+inline std::vector<TiffEntry> RgbTiffEntries(bool bigTiff, std::uint64_t w, std::uint64_t h,
+                                             std::uint16_t sideType = 4) {
   const std::uint64_t tail = TiffTailOffset(bigTiff, 10);
   return {{256, sideType, 1, w},
           {257, sideType, 1, h},
@@ -233,14 +248,15 @@ inline std::vector<TiffEntry> RgbTiffEntries(bool bigTiff, std::uint64_t w, std:
 }
 
 // An RGB TIFF of w x h whose first `pixels` pixels are rgb (after the bits per sample).
-inline Bytes RgbTiff(bool bigEndian, bool bigTiff, std::uint32_t w, std::uint32_t h, std::uint32_t rgb = 0x336699,
-                     std::uint64_t pixels = 0) {
+inline Bytes RgbTiff(bool bigEndian, bool bigTiff, std::uint32_t w, std::uint32_t h,
+                     std::uint32_t rgb = 0x336699, std::uint64_t pixels = 0) {
   Bytes tail;
   for (int i = 0; i < 3; ++i) PutBytes(tail, 8, 2, bigEndian);
   tail.resize(8, 0);
   for (std::uint64_t i = 0; i < pixels; ++i)
-    tail.insert(tail.end(), {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
-                             static_cast<unsigned char>(rgb)});
+    tail.insert(tail.end(),
+                {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                 static_cast<unsigned char>(rgb)});
   return Tiff(bigEndian, bigTiff, RgbTiffEntries(bigTiff, w, h), tail);
 }
 
@@ -278,8 +294,9 @@ inline Bytes WebpLossless(std::uint32_t w, std::uint32_t h, std::uint32_t argb =
   put(1, 1);  // alpha is used
   put(0, 3);  // version
   put(0, 3);  // no transform, no colour cache, no meta prefix codes
-  for (int shift : {8, 16, 0, 24}) put(1 | 0 << 1 | 1 << 2 | ((argb >> shift) & 0xFF) << 3, 11);  // G, R, B, A
-  put(1 | 0 << 1 | 0 << 2 | 0 << 3, 4);  // distance: symbol 0
+  for (int shift : {8, 16, 0, 24})
+    put(1 | 0 << 1 | 1 << 2 | ((argb >> shift) & 0xFF) << 3, 11);  // G, R, B, A
+  put(1 | 0 << 1 | 0 << 2 | 0 << 3, 4);                            // distance: symbol 0
   put(0, 8 - count);
   data.resize(data.size() + 4, 0);
   return Riff("VP8L", data);
@@ -304,8 +321,9 @@ inline Bytes WebpExtended(std::uint32_t w, std::uint32_t h) {
 
 inline Bytes Svg(std::uint32_t w, std::uint32_t h) {
   Bytes out;
-  PutText(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
-                   std::to_string(h) + "\"><rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>\n");
+  PutText(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) +
+                   "\" height=\"" + std::to_string(h) +
+                   "\"><rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>\n");
   return out;
 }
 
