@@ -76,7 +76,11 @@ bool ImageSizeFor(const std::string& path, int* width, int* height) {
   } else if (!FileExists(path)) {
     return false;
   } else {
-    ReadPictureHeaderSize(path, &w, &h);
+    const PictureHeader header = ReadPictureHeaderFile(path);
+    if (header.sized) {
+      w = header.width;
+      h = header.height;
+    }
   }
   const std::string refusal = PictureSizeRefusal(w, h, DefaultMaxTextureSide, DefaultMaxTextureSide);
   if (!refusal.empty()) {

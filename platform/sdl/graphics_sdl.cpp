@@ -94,8 +94,8 @@ int StartGraphics(const ScreenSettings& settings) {
                  settings.height);
     return -1;
   }
-  // Every loader is started here, so that decoding on worker threads never starts one.
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF | IMG_INIT_WEBP | IMG_INIT_JXL | IMG_INIT_AVIF);
+  // The loaders of the formats the viewer reads start here, so that no worker thread starts one.
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF | IMG_INIT_WEBP);
   ImagesStarted = 1;
   Uint32 windowFlags = settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   Window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,

@@ -1,16 +1,21 @@
-// Picture decoding and the prefetch cache: PrefetchGraphs adds the files that the next loads will
+// Picture loads and the prefetch cache: PrefetchGraphs adds the files that the next loads will
 // read to the current batch; a small pool of worker threads decodes them in list order into
 // ARGB8888 surfaces, and each load of a listed path takes one listing's surface. Textures are made
 // by the caller on the drawing thread, one per file and batch: later loads of the file in the batch
-// share it. Decoded pictures waiting to be taken are held to a byte budget, and whatever no load
-// took is freed by ReleasePrefetchedGraphs, which ends the batch.
+// share it. Whatever no load took is freed by ReleasePrefetchedGraphs, which ends the batch.
+//
+// Decoding memory: a decode reserves OpenedPicture::decodeBytes from its start until its picture
+// is stored, and a stored picture counts its surface until its last listing is handed out. A
+// worker starts a decode only when its reservation fits DecodeBytesBudget beside all that is
+// counted, or when nothing is (one legal picture may need more than the budget). The drawing
+// thread never waits for the budget, since only it hands out the pictures that hold it: its own
+// decodes reserve regardless, and a decode it waits for starts at once. It runs one such decode at
+// a time, so at most max(DecodeBytesBudget, MaxDecodeBytes) + MaxDecodeBytes is counted at once
+// whatever the number of workers, plus the pictures of such decodes kept for later listings.
 #include "platform/sdl/picture_load.h"
-
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -21,15 +26,12 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/picture_size.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/graphics_internal.h"
 
 namespace {
 
 constexpr unsigned MaxWorkers = 8;
-// Workers start no new picture while decoded pictures not yet taken hold this many bytes.
-constexpr std::int64_t HeldBytesBudget = std::int64_t{128} << 20;
 
 enum class JobState { Waiting, Decoding, Done };
 
@@ -38,48 +40,32 @@ struct PrefetchJob {
   std::string path;  // absolute, normalised
   int usesLeft = 0;
   JobState state = JobState::Waiting;
+  bool wanted = false;  // a load waits for it: its decode starts whatever the budget
   DecodedPicture picture;
   int texture = -1;  // the graph table's texture of this file, made by its first load
 };
 
 // The current batch. Jobs grows by PrefetchGraphs under BatchLock (a deque, so that a worker's job
 // stays in place) and is emptied by ReleasePrefetchedGraphs after the workers stopped; JobIndex is
-// the drawing thread's alone. A job's fields, NextJob, HeldBytes and StopWorkers change only under
-// BatchLock.
+// the drawing thread's alone. A job's fields, NextJob, ReservedBytes, PeakBytes and StopWorkers
+// change only under BatchLock.
 std::mutex BatchLock;
 std::condition_variable BatchChanged;
 std::deque<PrefetchJob> Jobs;
 std::unordered_map<std::string, size_t> JobIndex;
-size_t NextJob = 0;          // no job before it is still waiting
-std::int64_t HeldBytes = 0;  // surfaces of finished jobs not yet handed out for the last time
+size_t NextJob = 0;  // no job before it is still waiting
+// Reservations of decodes underway and surfaces of finished jobs not yet handed out for the last
+// time; back to 0 when a batch ends. PeakBytes: its most since TakePeakDecodeBytes.
+std::int64_t ReservedBytes = 0;
+std::int64_t PeakBytes = 0;
 bool StopWorkers = false;
 int BatchMaxWidth = DefaultMaxTextureSide;
 int BatchMaxHeight = DefaultMaxTextureSide;
 // Started by PrefetchGraphs, joined by ReleasePrefetchedGraphs; drawing thread only. Idle workers
 // wait for more jobs until the batch ends.
 std::vector<std::thread> Workers;
-
-bool IsOpaque(const SDL_Surface* surface) {
-  for (int y = 0; y < surface->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                      static_cast<size_t>(y) * surface->pitch);
-    for (int x = 0; x < surface->w; ++x)
-      if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
-  }
-  return true;
-}
-
-// 32-bit pixels from ABGR8888 to ARGB8888 order; the surface's format still names ABGR8888.
-void SwapRedAndBlue(SDL_Surface* surface) {
-  for (int y = 0; y < surface->h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                          static_cast<size_t>(y) * surface->pitch);
-    for (int x = 0; x < surface->w; ++x) {
-      const Uint32 p = row[x];
-      row[x] = (p & 0xFF00FF00u) | (p & 0x000000FFu) << 16 | (p & 0x00FF0000u) >> 16;
-    }
-  }
-}
+// Set by SetPrefetchCores (tests); 0 means the machine's cores.
+unsigned PrefetchCores = 0;
 
 std::int64_t SurfaceBytes(const SDL_Surface* surface) {
   return surface ? static_cast<std::int64_t>(surface->pitch) * surface->h : 0;
@@ -93,22 +79,51 @@ std::string NormalPath(const std::string& path) {
   return error ? std::string() : full.lexically_normal().string();
 }
 
-// Under BatchLock: stores a decoded picture and wakes whoever waits for it.
-void FinishJob(PrefetchJob& job, DecodedPicture picture) {
-  job.picture = std::move(picture);
-  job.state = JobState::Done;
-  HeldBytes += SurfaceBytes(job.picture.surface);
+// Under BatchLock.
+void Reserve(std::int64_t bytes) {
+  ReservedBytes += bytes;
+  PeakBytes = std::max(PeakBytes, ReservedBytes);
+}
+
+void Unreserve(std::int64_t bytes) {
+  ReservedBytes -= bytes;
   BatchChanged.notify_all();
 }
 
-// Decodes a waiting job outside the lock; the lock is held again on return.
-void DecodeJob(PrefetchJob& job, std::unique_lock<std::mutex>& lock) {
+// Under BatchLock: whether a decode of bytes may start on a worker.
+bool FitsBudget(std::int64_t bytes) {
+  return ReservedBytes == 0 || ReservedBytes + bytes <= DecodeBytesBudget;
+}
+
+// Decodes an opened picture outside the lock under a reservation of what it may hold; the lock is
+// held again on return.
+DecodedPicture DecodeReserved(OpenedPicture* opened, std::unique_lock<std::mutex>& lock) {
+  const std::int64_t bytes = opened->decodeBytes;
+  Reserve(bytes);
+  lock.unlock();
+  DecodedPicture picture = DecodeOpenedPicture(opened);
+  lock.lock();
+  Unreserve(bytes);
+  return picture;
+}
+
+// Under BatchLock: stores a decoded picture, which holds its bytes from now on, and wakes whoever
+// waits for it.
+void FinishJob(PrefetchJob& job, DecodedPicture picture) {
+  job.picture = std::move(picture);
+  job.state = JobState::Done;
+  Reserve(SurfaceBytes(job.picture.surface));
+  BatchChanged.notify_all();
+}
+
+// Takes a waiting job and opens its file outside the lock; the lock is held again on return.
+OpenedPicture OpenJob(PrefetchJob& job, std::unique_lock<std::mutex>& lock) {
   job.state = JobState::Decoding;
   const std::string path = job.path;
   lock.unlock();
-  DecodedPicture picture = DecodePictureFile(path, BatchMaxWidth, BatchMaxHeight);
+  OpenedPicture opened = OpenPicture(path, BatchMaxWidth, BatchMaxHeight);
   lock.lock();
-  FinishJob(job, std::move(picture));
+  return opened;
 }
 
 // Under BatchLock: moves NextJob to the first waiting job; false when none waits.
@@ -120,9 +135,20 @@ bool FindWaitingJob() {
 void WorkerLoop() {
   std::unique_lock<std::mutex> lock(BatchLock);
   for (;;) {
-    BatchChanged.wait(lock, [] { return StopWorkers || (HeldBytes < HeldBytesBudget && FindWaitingJob()); });
+    BatchChanged.wait(lock, [] {
+      return StopWorkers || (ReservedBytes < DecodeBytesBudget && FindWaitingJob());
+    });
     if (StopWorkers) return;
-    DecodeJob(Jobs[NextJob], lock);
+    PrefetchJob& job = Jobs[NextJob];
+    OpenedPicture opened = OpenJob(job, lock);
+    BatchChanged.wait(lock, [&] {
+      return StopWorkers || job.wanted || FitsBudget(opened.decodeBytes);
+    });
+    if (StopWorkers) {
+      CloseOpenedPicture(&opened);
+      return;
+    }
+    FinishJob(job, DecodeReserved(&opened, lock));
   }
 }
 
@@ -139,7 +165,13 @@ bool TakePrefetchedPicture(const std::string& path, PictureClaim* claim) {
   std::unique_lock<std::mutex> lock(BatchLock);
   PrefetchJob& job = Jobs[found->second];
   if (job.usesLeft == 0) return false;
-  if (job.state == JobState::Waiting) DecodeJob(job, lock);
+  if (job.state == JobState::Waiting) {
+    OpenedPicture opened = OpenJob(job, lock);
+    FinishJob(job, DecodeReserved(&opened, lock));
+  } else if (job.state == JobState::Decoding) {
+    job.wanted = true;
+    BatchChanged.notify_all();
+  }
   BatchChanged.wait(lock, [&job] { return job.state == JobState::Done; });
   claim->picture = job.picture;
   claim->batchTexture = &job.texture;
@@ -147,44 +179,13 @@ bool TakePrefetchedPicture(const std::string& path, PictureClaim* claim) {
   if (--job.usesLeft > 0) {
     if (out->surface) ++out->surface->refcount;  // the job keeps its reference for later loads
   } else {
-    HeldBytes -= SurfaceBytes(job.picture.surface);
+    Unreserve(SurfaceBytes(job.picture.surface));
     job.picture.surface = nullptr;
-    BatchChanged.notify_all();
   }
   return true;
 }
 
 }  // namespace
-
-DecodedPicture DecodePictureFile(const std::string& path, int maxWidth, int maxHeight) {
-  DecodedPicture picture;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  if (ReadPictureHeaderSize(path, &width, &height)) {
-    picture.refusal = PictureSizeRefusal(width, height, maxWidth, maxHeight);
-    if (!picture.refusal.empty()) return picture;
-  }
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (!loaded) return picture;
-  // Formats without a header reader are checked here, once decoded.
-  picture.refusal = PictureSizeRefusal(loaded->w, loaded->h, maxWidth, maxHeight);
-  if (!picture.refusal.empty()) {
-    SDL_FreeSurface(loaded);
-    return picture;
-  }
-  if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_HasColorKey(loaded) &&
-      !SDL_HasSurfaceRLE(loaded)) {
-    // What PNG files with alpha decode to: red and blue swapped in place, no second picture.
-    SwapRedAndBlue(loaded);
-    picture.surface = loaded;
-  } else {
-    // ARGB8888 turns a colour key or a palette's transparency into alpha.
-    picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-  }
-  if (picture.surface) picture.opaque = IsOpaque(picture.surface) ? 1 : 0;
-  return picture;
-}
 
 PictureClaim LoadPicture(const std::string& path) {
   PictureClaim claim;
@@ -192,9 +193,20 @@ PictureClaim LoadPicture(const std::string& path) {
   int maxWidth = 0;
   int maxHeight = 0;
   LargestTextureSize(&maxWidth, &maxHeight);
-  claim.picture = DecodePictureFile(path, maxWidth, maxHeight);
+  OpenedPicture opened = OpenPicture(path, maxWidth, maxHeight);
+  std::unique_lock<std::mutex> lock(BatchLock);
+  claim.picture = DecodeReserved(&opened, lock);
   return claim;
 }
+
+std::int64_t TakePeakDecodeBytes() {
+  std::lock_guard<std::mutex> lock(BatchLock);
+  const std::int64_t peak = PeakBytes;
+  PeakBytes = ReservedBytes;
+  return peak;
+}
+
+void SetPrefetchCores(unsigned cores) { PrefetchCores = cores; }
 
 void PrefetchGraphs(const std::vector<std::string>& paths) {
   if (!MainRenderer()) return;  // nothing is loaded before the window exists
@@ -214,8 +226,9 @@ void PrefetchGraphs(const std::vector<std::string>& paths) {
   }
   BatchChanged.notify_all();
   // One core is left to the drawing thread, which makes the textures meanwhile.
-  const unsigned cores = std::thread::hardware_concurrency();
-  const size_t workers = std::min<size_t>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, MaxWorkers), Jobs.size());
+  const unsigned cores = PrefetchCores > 0 ? PrefetchCores : std::thread::hardware_concurrency();
+  const unsigned pool = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, MaxWorkers);
+  const size_t workers = std::min<size_t>(pool, Jobs.size());
   while (Workers.size() < workers) {
     try {
       Workers.emplace_back(WorkerMain);
@@ -240,6 +253,7 @@ void ReleasePrefetchedGraphs() {
   Jobs.clear();
   JobIndex.clear();
   NextJob = 0;
-  HeldBytes = 0;
+  std::lock_guard<std::mutex> lock(BatchLock);
+  ReservedBytes = 0;
   StopWorkers = false;
 }

@@ -1,24 +1,11 @@
-// Internal to the SDL backend: decoding image files into surfaces, on the caller's thread or
-// ahead of time on the prefetch workers.
+// Internal to the SDL backend: loading pictures, on the caller's thread or ahead of time on the
+// prefetch workers, within a budget of decoding memory.
 #pragma once
-#include <SDL.h>
-
+#include <cstdint>
 #include <string>
 
-// A decoded picture; the receiver owns the surface (free it with SDL_FreeSurface).
-struct DecodedPicture {
-  // 32-bit pixels in ARGB8888 order (the surface's own format may say otherwise: see
-  // DecodePictureFile); nullptr when the file was not loaded.
-  SDL_Surface* surface = nullptr;
-  int opaque = 0;                  // every pixel has alpha 255
-  std::string refusal;             // why a picture was refused for its size; empty otherwise
-};
+#include "platform/sdl/picture_decode.h"
 
-// Decodes an image file into ARGB8888 pixels: converted into a new surface, or, for the ABGR8888
-// that PNG files with alpha decode to, reordered in place in the decoded one. A picture whose
-// header declares a size that PictureSizeRefusal refuses is not decoded (formats without a header
-// reader are checked once decoded). Safe on any thread.
-DecodedPicture DecodePictureFile(const std::string& path, int maxWidth, int maxHeight);
 // What a load gets: the picture, and for a prefetched file the cell in which the graph table keeps
 // the texture it made of that file in this batch (-1 until then; nullptr when not prefetched).
 // The batch holds one user of that texture and drops it through ReleaseTextureHold.
@@ -32,3 +19,12 @@ struct PictureClaim {
 PictureClaim LoadPicture(const std::string& path);
 // Graph table: drops the prefetch batch's user of a shared texture.
 void ReleaseTextureHold(int textureSlot);
+
+// Bytes that the prefetch workers reserve for decodes underway and hold in decoded pictures not
+// yet taken, beyond which they start no more (one picture at a time may exceed it alone).
+constexpr std::int64_t DecodeBytesBudget = std::int64_t{128} << 20;
+// Tests: the most bytes reserved or held for decoding at once since the last call (the drawing
+// thread's own decodes included).
+std::int64_t TakePeakDecodeBytes();
+// Tests: the number of cores the worker pool is sized for (0: the machine's own).
+void SetPrefetchCores(unsigned cores);

@@ -1,180 +1,164 @@
-// Picture sizes read from file headers, and the sizes a load refuses.
+// Picture headers read as each format's decoder reads them, and the pictures a load refuses.
+#include "platform/picture_size.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/picture_size.h"
+#include "tests/support/case_name.h"
+#include "tests/support/picture_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace test_support;
+using F = PictureFormat;
 
-void Put(Bytes& out, std::uint32_t v, int n, bool big) {
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(v >> 8 * (big ? n - 1 - i : i)));
-}
-void Big(Bytes& out, std::uint32_t v, int n) { Put(out, v, n, true); }
-void Little(Bytes& out, std::uint32_t v, int n) { Put(out, v, n, false); }
-void Text(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
-
-Bytes Png(std::uint32_t w, std::uint32_t h) {
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Big(out, 13, 4);
-  Text(out, "IHDR");
-  Big(out, w, 4);
-  Big(out, h, 4);
-  out.insert(out.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
-  return out;
+// Bytes 2 a coefficient x 3 components over the picture rounded up to 32 x 32 blocks.
+constexpr std::int64_t Coefficients(std::int64_t w, std::int64_t h) {
+  return 6 * ((w + 31) / 32 * 32) * ((h + 31) / 32 * 32);
 }
 
-// SOI, APP0 and a long APP1 before the frame header, with fill bytes before the SOF marker.
-Bytes Jpeg(std::uint32_t w, std::uint32_t h, unsigned char sof) {
-  Bytes out = {0xFF, 0xD8, 0xFF, 0xE0};
-  Big(out, 16, 2);
-  Text(out, "JFIF");
-  out.resize(out.size() + 10, 0);
-  out.insert(out.end(), {0xFF, 0xE1});
-  Big(out, 2 + 5000, 2);
-  out.resize(out.size() + 5000, 0xFF);
-  out.insert(out.end(), {0xFF, 0xFF, 0xFF, sof});
-  Big(out, 17, 2);
-  out.push_back(8);
-  Big(out, h, 2);
-  Big(out, w, 2);
-  out.resize(out.size() + 10, 0);
-  return out;
-}
-
-Bytes Bmp(std::int32_t w, std::int32_t h) {
-  Bytes out = {'B', 'M'};
-  out.resize(14, 0);
-  Little(out, 40, 4);
-  Little(out, static_cast<std::uint32_t>(w), 4);
-  Little(out, static_cast<std::uint32_t>(h), 4);
-  out.resize(54, 0);
-  return out;
-}
-
-// A logical screen of 10 x 10 with a global colour table and a comment block before the image.
-Bytes Gif(std::uint32_t w, std::uint32_t h) {
-  Bytes out;
-  Text(out, "GIF89a");
-  Little(out, 10, 2);
-  Little(out, 10, 2);
-  out.insert(out.end(), {0x81, 0, 0});
-  out.resize(out.size() + 3 * 4, 0);
-  out.insert(out.end(), {0x21, 0xFE, 3, 'a', 'b', 'c', 0});
-  out.push_back(0x2C);
-  Little(out, 0, 2);
-  Little(out, 0, 2);
-  Little(out, w, 2);
-  Little(out, h, 2);
-  out.push_back(0);
-  return out;
-}
-
-Bytes Qoi(std::uint32_t w, std::uint32_t h) {
-  Bytes out;
-  Text(out, "qoif");
-  Big(out, w, 4);
-  Big(out, h, 4);
-  out.insert(out.end(), {4, 0});
-  return out;
-}
-
-// One directory holding another tag, then width and length of the given types (3 SHORT, 4 LONG).
-Bytes Tiff(bool big, std::uint32_t w, std::uint32_t h, unsigned widthType) {
-  Bytes out;
-  Text(out, big ? "MM" : "II");
-  Put(out, 42, 2, big);
-  Put(out, 8, 4, big);
-  Put(out, 3, 2, big);
-  auto entry = [&](unsigned tag, unsigned type, std::uint32_t value) {
-    Put(out, tag, 2, big);
-    Put(out, type, 2, big);
-    Put(out, 1, 4, big);
-    if (type == 3) {
-      Put(out, value, 2, big);
-      Put(out, 0, 2, big);
-    } else {
-      Put(out, value, 4, big);
-    }
-  };
-  entry(254, 4, 0);
-  entry(256, widthType, w);
-  entry(257, 4, h);
-  Put(out, 0, 4, big);
-  return out;
-}
-
-Bytes Tga(std::uint32_t w, std::uint32_t h) {
-  Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  Little(out, w, 2);
-  Little(out, h, 2);
-  out.insert(out.end(), {32, 0x28});
-  return out;
-}
-
-Bytes Cut(Bytes bytes, size_t size) {
-  bytes.resize(size);
+Bytes Patched(Bytes bytes, size_t at, std::initializer_list<unsigned char> values) {
+  for (unsigned char v : values) bytes[at++] = v;
   return bytes;
+}
+
+std::vector<TiffEntry> With(std::vector<TiffEntry> entries, TiffEntry entry) {
+  entries.insert(entries.begin() + 2, entry);
+  return entries;
 }
 
 struct HeaderCase {
   const char* name;
   const char* file;
   Bytes bytes;
-  bool found;
-  std::int64_t width;
-  std::int64_t height;
+  PictureFormat format;
+  bool sized;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t workBytes = 0;
 };
 
 class PictureHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
-TEST_P(PictureHeaderTest, ReadsTheDeclaredSize) {
+TEST_P(PictureHeaderTest, ReadsWhatTheDecoderWouldAllocate) {
   const HeaderCase& c = GetParam();
-  test_support::TempFolder folder("picture-size");
+  TempFolder folder("picture-size");
   const std::string path = folder.path() + "/" + c.file;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
-                                              static_cast<std::streamsize>(c.bytes.size()));
-  std::int64_t width = -7;
-  std::int64_t height = -7;
-  ASSERT_EQ(ReadPictureHeaderSize(path, &width, &height), c.found);
-  if (c.found) {
-    EXPECT_EQ(width, c.width);
-    EXPECT_EQ(height, c.height);
+  ASSERT_TRUE(WriteBytes(path, c.bytes));
+  const PictureHeader header = ReadPictureHeaderFile(path);
+  EXPECT_EQ(header.format, c.format);
+  ASSERT_EQ(header.sized, c.sized);
+  if (c.sized) {
+    EXPECT_EQ(header.width, c.width);
+    EXPECT_EQ(header.height, c.height);
+    EXPECT_EQ(header.workBytes, c.workBytes);
   }
 }
+
+const std::vector<TiffEntry> Rgb = RgbTiffEntries(false, 30000, 40000, 3);
+const std::vector<TiffEntry> BigRgb = RgbTiffEntries(true, 70000, 9, 16);
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PictureHeaderTest,
     ::testing::Values(
-        HeaderCase{"png", "a.png", Png(30000, 20000), true, 30000, 20000},
-        HeaderCase{"png_above_31_bits", "a.png", Png(0xFFFFFFFF, 1), true, 0xFFFFFFFF, 1},
-        HeaderCase{"png_without_ihdr_first", "a.png", [] { Bytes b = Png(5, 5); b[12] = 'X'; return b; }(), false, 0, 0},
-        HeaderCase{"png_cut_short", "a.png", Cut(Png(5, 5), 20), false, 0, 0},
-        HeaderCase{"jpeg_after_app_segments", "a.jpg", Jpeg(60000, 50000, 0xC0), true, 60000, 50000},
-        HeaderCase{"jpeg_progressive", "a.jpg", Jpeg(640, 480, 0xC2), true, 640, 480},
-        HeaderCase{"jpeg_cut_before_frame", "a.jpg", Cut(Jpeg(640, 480, 0xC0), 2000), false, 0, 0},
-        HeaderCase{"bmp_bottom_up", "a.bmp", Bmp(40000, 30), true, 40000, 30},
-        HeaderCase{"bmp_top_down", "a.bmp", Bmp(64, -20000), true, 64, 20000},
-        HeaderCase{"gif_image_larger_than_screen", "a.gif", Gif(65535, 65535), true, 65535, 65535},
-        HeaderCase{"qoi", "a.qoi", Qoi(100000, 2), true, 100000, 2},
-        HeaderCase{"tiff_little_endian_short_width", "a.tif", Tiff(false, 30000, 40000, 3), true, 30000, 40000},
-        HeaderCase{"tiff_big_endian_long_width", "a.tif", Tiff(true, 70000, 9, 4), true, 70000, 9},
-        HeaderCase{"tga_by_extension", "a.TGA", Tga(65535, 2), true, 65535, 2},
-        HeaderCase{"tga_bytes_under_another_name", "a.img", Tga(65535, 2), false, 0, 0},
-        HeaderCase{"unknown_format", "a.png", Bytes{'h', 'e', 'l', 'l', 'o'}, false, 0, 0},
-        HeaderCase{"empty_file", "a.png", Bytes{}, false, 0, 0}),
-    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+        HeaderCase{"png", "a.png", Png(30000, 20000), F::Png, true, 30000, 20000},
+        HeaderCase{"png above 31 bits", "a.png", Png(0xFFFFFFFF, 1), F::Png, true, 0xFFFFFFFF, 1},
+        HeaderCase{"png without ihdr first", "a.png", Patched(Png(5, 5), 12, {'X'}), F::Png, false},
+        HeaderCase{"png cut short", "a.png", Cut(Png(5, 5), 20), F::Png, false},
+        HeaderCase{"jpeg after app segments", "a.jpg", Jpeg(60000, 50000), F::Jpeg, true, 60000,
+                   50000},
+        HeaderCase{"jpeg garbage between segments", "a.jpg", Jpeg(640, 480, 0xC0, 3, true), F::Jpeg,
+                   true, 640, 480},
+        HeaderCase{"jpeg progressive keeps coefficients", "a.jpg", Jpeg(640, 470, 0xC2), F::Jpeg,
+                   true, 640, 470, Coefficients(640, 470)},
+        HeaderCase{"jpeg scan of one component keeps coefficients", "a.jpg", Jpeg(100, 50, 0xC0, 1),
+                   F::Jpeg, true, 100, 50, Coefficients(100, 50)},
+        HeaderCase{"jpeg cut before frame", "a.jpg", Cut(Jpeg(640, 480), 2000), F::Jpeg, false},
+        HeaderCase{"jpeg cut before scan", "a.jpg", Cut(Jpeg(640, 480), 5046), F::Jpeg, false},
+        HeaderCase{"jpeg unknown marker before frame", "a.jpg", Patched(Jpeg(640, 480), 21, {0xF7}),
+                   F::Jpeg, false},
+        HeaderCase{"bmp bottom up", "a.bmp", Bmp(40000, 30), F::Bmp, true, 40000, 30},
+        HeaderCase{"bmp top down", "a.bmp", Bmp(64, -20000), F::Bmp, true, 64, 20000},
+        HeaderCase{"bmp os2 core header", "a.bmp",
+                   Patched(Bmp(0, 0), 14, {12, 0, 0, 0, 0x30, 0x75, 0x10, 0x27}), F::Bmp, true,
+                   30000, 10000},
+        HeaderCase{"bmp cut short", "a.bmp", Cut(Bmp(64, 64), 20), F::Bmp, false},
+        HeaderCase{"gif image larger than screen", "a.gif", Gif(10, 10, 65535, 65535), F::Gif, true,
+                   65535, 65535},
+        HeaderCase{"gif screen larger than image", "a.gif", Gif(30000, 5, 5, 20000), F::Gif, true,
+                   30000, 20000},
+        HeaderCase{"gif code size above 12", "a.gif", Gif(10, 10, 8, 8, 0, 1, 13), F::Gif, false},
+        HeaderCase{"gif first image empty", "a.gif", Gif(10, 10, 0, 8), F::Gif, false},
+        HeaderCase{"gif cut in extension", "a.gif", Cut(Gif(10, 10, 8, 8), 28), F::Gif, false},
+        HeaderCase{"qoi", "a.qoi", Qoi(100000, 2), F::Qoi, true, 100000, 2},
+        HeaderCase{"qoi cut short", "a.qoi", Cut(Qoi(5, 5), 10), F::Qoi, false},
+        HeaderCase{"tiff little endian short sides", "a.tif", Tiff(false, false, Rgb), F::Tiff,
+                   true, 30000, 40000, std::int64_t{30000} * 40000 * 3 * 2},
+        HeaderCase{"tiff big endian", "a.tif", Tiff(true, false, RgbTiffEntries(false, 70000, 9)),
+                   F::Tiff, true, 70000, 9, 70000 * 9 * 3 * 2},
+        HeaderCase{"tiff repeated width takes the largest", "a.tif",
+                   Tiff(false, false, With(Rgb, {256, 4, 1, 90000})), F::Tiff, true, 90000, 40000,
+                   std::int64_t{90000} * 40000 * 3 * 2},
+        HeaderCase{
+            "tiff tile larger than picture", "a.tif",
+            Tiff(false, false,
+                 With(With(RgbTiffEntries(false, 16, 16), {322, 4, 1, 8192}), {323, 4, 1, 4096})),
+            F::Tiff, true, 16, 16, std::int64_t{8192} * 4096 * 3 * 2},
+        HeaderCase{"tiff width of two values", "a.tif",
+                   Tiff(false, false, With(Rgb, {256, 3, 2, 10})), F::Tiff, false},
+        HeaderCase{"tiff negative signed width", "a.tif",
+                   Tiff(false, false, With(Rgb, {256, 9, 1, 0xFFFFFFF0})), F::Tiff, false},
+        HeaderCase{"tiff without length", "a.tif", Tiff(false, false, {Rgb[0]}), F::Tiff, false},
+        HeaderCase{"tiff directory past the end", "a.tif", Cut(Tiff(false, false, Rgb), 40),
+                   F::Tiff, false},
+        HeaderCase{"bigtiff long8 sides", "a.tif", Tiff(false, true, BigRgb), F::Tiff, true, 70000,
+                   9, 70000 * 9 * 3 * 2},
+        HeaderCase{"bigtiff big endian", "a.tif",
+                   Tiff(true, true, RgbTiffEntries(true, 20000, 30000)), F::Tiff, true, 20000,
+                   30000, std::int64_t{20000} * 30000 * 3 * 2},
+        HeaderCase{"bigtiff bad offset size", "a.tif", Patched(Tiff(false, true, BigRgb), 4, {4}),
+                   F::Tiff, false},
+        HeaderCase{"webp lossy", "a.webp", WebpLossy(16383, 100), F::Webp, true, 16383, 100},
+        HeaderCase{"webp lossless", "a.webp", WebpLossless(16000, 16000), F::Webp, true, 16000,
+                   16000, std::int64_t{16000} * 16000 * 4},
+        HeaderCase{"webp extended canvas", "a.webp", WebpExtended(1 << 24, 3), F::Webp, true,
+                   1 << 24, 3, std::int64_t{3} << 26},
+        HeaderCase{"webp lossy without start code", "a.webp", Patched(WebpLossy(5, 5), 23, {0}),
+                   F::Webp, false},
+        HeaderCase{"webp other first chunk", "a.webp",
+                   Patched(WebpLossy(5, 5), 12, {'A', 'L', 'P', 'H'}), F::Webp, false},
+        HeaderCase{"webp cut short", "a.webp", Cut(WebpExtended(9, 9), 26), F::Webp, false},
+        HeaderCase{"tga by extension", "a.TGA", Tga(65535, 2), F::Tga, true, 65535, 2},
+        HeaderCase{"tga cut short", "a.tga", Cut(Tga(5, 5), 17), F::Tga, false},
+        HeaderCase{"tga bytes under another name", "a.png", Tga(65535, 2), F::Unknown, false},
+        HeaderCase{"svg under a png name", "a.png", Svg(12000, 12000), F::Unknown, false},
+        HeaderCase{"riff that is not webp", "a.png",
+                   Patched(WebpLossy(5, 5), 8, {'A', 'V', 'I', ' '}), F::Unknown, false},
+        HeaderCase{"empty file", "a.png", Bytes{}, F::Unknown, false}),
+    CaseName());
 
-TEST(PictureHeaderFileTest, MissingFileHasNoSize) {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  EXPECT_FALSE(ReadPictureHeaderSize("/nonexistent/picture.png", &width, &height));
+TEST(PictureHeaderFileTest, MissingFileHasNoFormat) {
+  const PictureHeader header = ReadPictureHeaderFile("/nonexistent/picture.png");
+  EXPECT_EQ(header.format, F::Unknown);
+  EXPECT_FALSE(header.sized);
+}
+
+TEST(PictureHeaderFileTest, ReadsAnOpenFileFromItsStartWhereverItStands) {
+  TempFolder folder("picture-size");
+  const std::string path = folder.path() + "/a.tga";
+  ASSERT_TRUE(WriteBytes(path, Tga(300, 200)));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 7, SEEK_SET);
+  const PictureHeader header = ReadPictureHeader(file, "named.tga");
+  std::fclose(file);
+  EXPECT_EQ(header.format, F::Tga);
+  EXPECT_EQ(header.width, 300);
+  EXPECT_EQ(header.height, 200);
 }
 
 struct LimitCase {
@@ -209,9 +193,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "declares 16384 x 4097 pixels, more than 67108864 pixels"}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
+TEST(PictureRefusalTest, NamesAnUnknownFormatAnUnreadableSizeOrTheSizeRule) {
+  PictureHeader header;
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384), "is not a picture format the viewer reads");
+  header.format = F::Webp;
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384),
+            "has a header cut short or malformed, so its size cannot be read");
+  header.sized = true;
+  header.width = 16000;
+  header.height = 16000;
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384),
+            "declares 16000 x 16000 pixels, more than 67108864 pixels");
+  header.height = 4000;
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384), "");
+}
+
 TEST(PictureRefusalLogTest, LogLineNamesTheFileAndTheReason) {
-  EXPECT_EQ(RefusedPictureLogLine("./patterns/big.png", "declares 2 x 3 pixels, more than 1 pixels"),
-            "Picture \"./patterns/big.png\" not loaded: it declares 2 x 3 pixels, more than 1 pixels");
+  EXPECT_EQ(
+      RefusedPictureLogLine("./patterns/big.png", "declares 2 x 3 pixels, more than 1 pixels"),
+      "Picture \"./patterns/big.png\" not loaded: it declares 2 x 3 pixels, more than 1 pixels");
 }
 
 }  // namespace

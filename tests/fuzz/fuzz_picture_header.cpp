@@ -1,4 +1,4 @@
-// Arbitrary bytes as a picture file through the header size reader and the refusal rule.
+// Arbitrary bytes as a picture file through the header reader and the refusal rules.
 #include <cstdint>
 
 #include "fuzz_work_folder.h"
@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the name, so the TGA reader (chosen by extension) is reached too.
   const char* name = size > 0 && (data[0] & 1) ? "picture.tga" : "picture.png";
   WriteFuzzFile(name, data, size);
-  std::int64_t width = -1;
-  std::int64_t height = -1;
-  if (ReadPictureHeaderSize(name, &width, &height)) {
-    if (width < 0 || height < 0 || width > 0xFFFFFFFFLL || height > 0xFFFFFFFFLL) __builtin_trap();
-    PictureSizeRefusal(width, height, DefaultMaxTextureSide, DefaultMaxTextureSide);
-  }
+  const PictureHeader header = ReadPictureHeaderFile(name);
+  if (header.width < 0 || header.height < 0 || header.width > 0xFFFFFFFFLL || header.height > 0xFFFFFFFFLL ||
+      header.workBytes < 0 || header.workBytes > (std::int64_t{1} << 62) ||
+      (header.sized && header.format == PictureFormat::Unknown))
+    __builtin_trap();
+  PictureRefusal(header, DefaultMaxTextureSide, DefaultMaxTextureSide);
   return 0;
 }

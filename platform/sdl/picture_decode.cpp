@@ -1,0 +1,142 @@
+// Decoding one image file. The header read and the decode share one open file, and the decoder is
+// the one of the format the header names: no decoder of another format, and no later change to
+// the file's name, can get past the size check.
+#include "platform/sdl/picture_decode.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+
+namespace {
+
+bool IsOpaque(const SDL_Surface* surface) {
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                      static_cast<size_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x)
+      if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
+// 32-bit pixels from ABGR8888 to ARGB8888 order; the surface's format still names ABGR8888.
+void SwapRedAndBlue(SDL_Surface* surface) {
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<size_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      const Uint32 p = row[x];
+      row[x] = (p & 0xFF00FF00u) | (p & 0x000000FFu) << 16 | (p & 0x00FF0000u) >> 16;
+    }
+  }
+}
+
+// Bytes a pixel takes in SDL_image's output and in the ARGB8888 copy made of any output other
+// than ABGR8888: GIF gives 8-bit indices, TIFF always ABGR8888; QOI's decoder makes its pixels
+// before the surface that holds them; the others give up to 4 bytes.
+int DecodedBytesPerPixel(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Gif:
+      return 1 + 4;
+    case PictureFormat::Tiff:
+      return 4;
+    default:
+      return 4 + 4;
+  }
+}
+
+// The most a decode holds at once: the pixels above, the decoder's own whole-picture buffers, and
+// for QOI and WebP the whole file, which their decoders read into memory first. The header's size
+// passed PictureRefusal, so no product here overflows.
+std::int64_t DecodeBytes(const PictureHeader& header, std::int64_t fileBytes) {
+  const std::int64_t pixels = header.width * header.height;
+  const PictureFormat format = header.format;
+  const bool readWhole = format == PictureFormat::Qoi || format == PictureFormat::Webp;
+  return pixels * DecodedBytesPerPixel(format) + header.workBytes + (readWhole ? fileBytes : 0);
+}
+
+std::string DecodeBytesRefusal(std::int64_t bytes) {
+  char reason[120];
+  std::snprintf(reason, sizeof reason, "needs %lld MB to decode, more than %lld MB",
+                static_cast<long long>(bytes >> 20), static_cast<long long>(MaxDecodeBytes >> 20));
+  return reason;
+}
+
+// The decoder of one format; none for Unknown.
+SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file) {
+  switch (format) {
+    case PictureFormat::Png:
+      return IMG_LoadPNG_RW(file);
+    case PictureFormat::Jpeg:
+      return IMG_LoadJPG_RW(file);
+    case PictureFormat::Bmp:
+      return IMG_LoadBMP_RW(file);
+    case PictureFormat::Gif:
+      return IMG_LoadGIF_RW(file);
+    case PictureFormat::Tga:
+      return IMG_LoadTGA_RW(file);
+    case PictureFormat::Tiff:
+      return IMG_LoadTIF_RW(file);
+    case PictureFormat::Qoi:
+      return IMG_LoadQOI_RW(file);
+    case PictureFormat::Webp:
+      return IMG_LoadWEBP_RW(file);
+    case PictureFormat::Unknown:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+OpenedPicture OpenPicture(const std::string& path, int maxWidth, int maxHeight) {
+  OpenedPicture opened;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return opened;
+  const PictureHeader header = ReadPictureHeader(file, path);
+  opened.refusal = PictureRefusal(header, maxWidth, maxHeight);
+  std::int64_t bytes = 0;
+  if (opened.refusal.empty()) {
+    const long fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : 0;
+    bytes = DecodeBytes(header, fileBytes > 0 ? fileBytes : 0);
+    if (bytes > MaxDecodeBytes) opened.refusal = DecodeBytesRefusal(bytes);
+  }
+  if (!opened.refusal.empty() || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return opened;
+  }
+  opened.file = SDL_RWFromFP(file, SDL_TRUE);
+  if (!opened.file) {
+    std::fclose(file);
+    return opened;
+  }
+  opened.format = header.format;
+  opened.decodeBytes = bytes;
+  return opened;
+}
+
+void CloseOpenedPicture(OpenedPicture* opened) {
+  if (opened->file) SDL_RWclose(opened->file);
+  opened->file = nullptr;
+}
+
+DecodedPicture DecodeOpenedPicture(OpenedPicture* opened) {
+  DecodedPicture picture;
+  picture.refusal = opened->refusal;
+  if (!opened->file) return picture;
+  SDL_Surface* loaded = DecodeAs(opened->format, opened->file);
+  CloseOpenedPicture(opened);
+  if (!loaded) return picture;
+  if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_HasColorKey(loaded) &&
+      !SDL_HasSurfaceRLE(loaded)) {
+    // Red and blue swapped in place, no second picture.
+    SwapRedAndBlue(loaded);
+    picture.surface = loaded;
+  } else {
+    // ARGB8888 turns a colour key or a palette's transparency into alpha.
+    picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+  }
+  if (picture.surface) picture.opaque = IsOpaque(picture.surface) ? 1 : 0;
+  return picture;
+}
