@@ -15,7 +15,7 @@ constexpr int BlendAlpha = 1;
 // ".tga" name. Refused before anything decodes it, -1 as for a missing file and a log line naming
 // the file and the reason: any other content (SVG too), a header whose size cannot be read, a
 // side above the renderer's largest texture (16384 where it reports none), more than 64 x 2^20
-// pixels, or a decode that would need more than 1 GB. The same holds for LoadDividedGraph.
+// pixels, or a decode that would need more than 1088 MB. The same holds for LoadDividedGraph.
 int LoadGraph(const std::string& path);
 // Loads an image cut into count cells of cellWidth x cellHeight, across x down, in reading order,
 // into handles[0..count-1]; pixels beyond the whole cells belong to no cell. All cells share one

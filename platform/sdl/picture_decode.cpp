@@ -4,6 +4,7 @@
 #include "platform/sdl/picture_decode.h"
 
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -93,6 +94,11 @@ OpenedPicture OpenPicture(const std::string& path, int maxWidth, int maxHeight) 
   OpenedPicture opened;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return opened;
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::fclose(file);
+    return opened;
+  }
   const PictureHeader header = ReadPictureHeader(file, path);
   opened.refusal = PictureRefusal(header, maxWidth, maxHeight);
   std::int64_t bytes = 0;

@@ -8,9 +8,9 @@
 
 #include "platform/picture_size.h"
 
-// The most a decode may hold at once (a CMYK progressive JPEG of MaxPicturePixels); a file
-// needing more is refused.
-constexpr std::int64_t MaxDecodeBytes = std::int64_t{1} << 30;
+// The most a decode may hold at once: a CMYK progressive JPEG of MaxPicturePixels, 1 GiB, with
+// the padding of its blocks. A file needing more is refused.
+constexpr std::int64_t MaxDecodeBytes = std::int64_t{1088} << 20;
 
 // A decoded picture; the receiver owns the surface (free it with SDL_FreeSurface).
 struct DecodedPicture {
@@ -31,7 +31,7 @@ struct OpenedPicture {
 
 // Opens path and reads its header. Refused, with no file, when PictureRefusal refuses it for
 // maxWidth x maxHeight or its decode would need more than MaxDecodeBytes; no file and no refusal
-// when it cannot be opened.
+// when it cannot be opened or is no regular file (a folder, a device).
 OpenedPicture OpenPicture(const std::string& path, int maxWidth, int maxHeight);
 // Decodes an opened picture with its format's decoder alone, then closes the file: into a new
 // ARGB8888 surface, or, for the ABGR8888 that PNG with alpha, TIFF, QOI and WebP with alpha decode

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"bigtiff", "huge.tif", RgbTiff(true, true, 16000, 16000), TooManyPixels},
         RefusedCase{"tiff tiles too large to decode", "tiles.tif",
                     Tiff(false, false, WithTile(RgbTiffEntries(false, 16, 16), 20000)),
-                    "needs 2288 MB to decode, more than 1024 MB"},
+                    "needs 2288 MB to decode, more than 1088 MB"},
         RefusedCase{"qoi", "huge.qoi", Qoi(16000, 16000), TooManyPixels},
         RefusedCase{"webp lossy", "huge.webp", WebpLossy(16383, 16383),
                     "declares 16383 x 16383 pixels, more than 67108864 pixels"},
@@ -126,6 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"bigtiff under a webp name", "something.webp",
                     Tiff(false, true, RgbTiffEntries(true, 16000, 16000)), TooManyPixels}),
     CaseName());
+
+TEST_F(GraphicsTest, MissingFilesAndFoldersLoadNothingAndLogNothing) {
+  TempWorkFolder work;
+  ASSERT_TRUE(work.Enter("gfxlog"));
+  ShutdownPlatform();
+  SetLogOutput(1);
+  ASSERT_EQ(InitializePlatform(), 0);
+  std::filesystem::create_directory(work.path() + "/folder.png");
+  EXPECT_EQ(LoadGraph(work.path() + "/missing.png"), -1);
+  EXPECT_EQ(LoadGraph(work.path() + "/folder.png"), -1);
+  ShutdownPlatform();
+  EXPECT_EQ(FileText(work.path() + "/log.txt").find("not loaded"), std::string::npos);
+  work.Leave();
+}
 
 struct FormatCase {
   const char* name;
