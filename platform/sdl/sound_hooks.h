@@ -30,6 +30,9 @@ std::int64_t MixedFramesSincePlay(int sound);
 // a file or is resampled (0 before its pre-fill is done and once it is idle); -1 for a play mixed
 // straight from memory, which needs no worker.
 int StreamedFramesReady(int sound);
+// 1 once the stream worker has put all that is left of that play into its ring (the source's end);
+// 0 before, and for a play mixed straight from memory.
+int StreamReachedEnd(int sound);
 
 // Non-zero pauses the device's own callback, so that only MixForTest advances the mix; 0 resumes it.
 void PauseAudioDevice(int paused);

@@ -358,6 +358,20 @@ int StreamedFramesReady(int sound) {
   return ready;
 }
 
+int StreamReachedEnd(int sound) {
+  SoundSlot* slot = FindSound(sound);
+  if (!slot || !AudioDevice) return 0;
+  LockMixer();
+  int ended = 0;
+  if (slot->latestBuffer >= 0) {
+    const PlayBuffer& buffer = slot->play[slot->latestBuffer];
+    ended = buffer.viaRing && buffer.serial == slot->latestSerial &&
+            buffer.endSerial.load(std::memory_order_acquire) == buffer.serial;
+  }
+  UnlockMixer();
+  return ended;
+}
+
 void PauseAudioDevice(int paused) {
   if (AudioDevice) SDL_PauseAudioDevice(AudioDevice, paused ? 1 : 0);
 }

@@ -60,9 +60,10 @@ class AudioTest : public ::testing::Test {
 
   // Mixes in small steps until the latest play of `sound` has sounded (the worker pre-fills plays
   // that stream or resample); the frames mixed, and in *start the index of the play's first frame.
+  // Gives up after 30 s, which only a play that never sounds takes, even on a busy machine.
   static std::vector<float> MixUntilSounding(int sound, int* start) {
     std::vector<float> out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (MixedFramesSincePlay(sound) == 0 && std::chrono::steady_clock::now() < deadline) {
       if (StreamedFramesReady(sound) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const std::vector<float> part = Mix(64);
@@ -73,15 +74,16 @@ class AudioTest : public ::testing::Test {
   }
 
   // Mixes `frames` frames, never faster than the worker fills the latest play of `sound`: before
-  // each step it waits until the step is ready or the worker has stopped adding (the stream's end).
+  // each step it waits until the step is ready or the worker has reached the stream's end. A busy
+  // machine may keep the worker off a core for long, so only a stall of 10 s ends a wait early.
   static std::vector<float> MixStreamed(int sound, int frames) {
     std::vector<float> out;
     while (static_cast<int>(out.size() / 2) < frames) {
       const int step = std::min(256, frames - static_cast<int>(out.size() / 2));
       int ready = StreamedFramesReady(sound);
       auto changed = std::chrono::steady_clock::now();
-      while (ready >= 0 && ready < step && IsSoundPlaying(sound) &&
-             std::chrono::steady_clock::now() - changed < std::chrono::milliseconds(50)) {
+      while (ready >= 0 && ready < step && IsSoundPlaying(sound) && StreamReachedEnd(sound) == 0 &&
+             std::chrono::steady_clock::now() - changed < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const int now = StreamedFramesReady(sound);
         if (now != ready) changed = std::chrono::steady_clock::now();
