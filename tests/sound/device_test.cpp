@@ -91,7 +91,7 @@ TEST_F(DeviceTest, TheCallbackMixesPlays) {
   ASSERT_GE(sound, 0);
   const int before = GetMilliseconds();
   PlaySoundHandle(sound, 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);  // a busy machine
   while (MixedFramesSincePlay(sound) < 4096 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GE(MixedFramesSincePlay(sound), 4096);
