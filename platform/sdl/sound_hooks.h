@@ -24,6 +24,8 @@ std::int64_t FirstMixedTicks(int sound);
 // the device-rate frames the mixer had mixed (since the process started) before that callback, so
 // that the first samples of two plays can be set against each other to the frame;
 std::int64_t FirstMixedDeviceFrame(int sound);
+// Device-rate frames the mixer has mixed since the process started.
+std::int64_t DeviceFramesMixedSoFar();
 // device-rate frames of the play mixed so far;
 std::int64_t MixedFramesSincePlay(int sound);
 // device-rate frames the stream worker holds ready ahead of the mixer for a play that streams from

@@ -322,6 +322,13 @@ std::int64_t FirstMixedTicks(int sound) {
   return ticks;
 }
 
+std::int64_t DeviceFramesMixedSoFar() {
+  LockMixer();
+  const std::int64_t frames = DeviceFramesMixed;
+  UnlockMixer();
+  return frames;
+}
+
 std::int64_t FirstMixedDeviceFrame(int sound) {
   SoundSlot* slot = FindSound(sound);
   if (!slot) return -1;

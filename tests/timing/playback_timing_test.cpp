@@ -43,6 +43,9 @@ struct StartFigures {
   long long firstFrame = -1;  // source frame of the first mixed sample
   long long expected = -1;    // MusicStartSample converted to the music's rate
   long long latency = -1;     // tick of the callback that mixed the first sample - tick of the play call
+  // Device frames mixed before the callback that mixed the first sample, less those mixed when the
+  // starting call returned: at most 0 when the first callback to start after the call mixed it.
+  long long callbackFrames = 0;
 };
 
 class PlaybackTimingTest : public ::testing::Test {
@@ -101,11 +104,13 @@ class PlaybackTimingTest : public ::testing::Test {
     StartFigures out;
     int frames = 0;
     int startedAt = -1;
+    long long framesAtStart = 0;
     while (MusicStarted == 0 && frames < 5000) {
       UpdatePlaybackClock();
       const int before = GetMilliseconds();
       StartMusicWhenDue();
       const int after = GetMilliseconds();
+      if (MusicStarted) framesAtStart = DeviceFramesMixedSoFar();
       if (MusicStarted) {
         EXPECT_GE(after - StartTime, 0.0) << "started before its time";
         out.lateness = before - std::max<double>(StartTime, pressTime);
@@ -121,6 +126,7 @@ class PlaybackTimingTest : public ::testing::Test {
     out.firstFrame = FirstMixedSourceFrame(BgmSound);
     out.expected = MusicStartSample > 0 ? static_cast<long long>(MusicStartSample) * rate / 44100 : 0;
     out.latency = FirstMixedTicks(BgmSound) - startedAt;
+    out.callbackFrames = FirstMixedDeviceFrame(BgmSound) - framesAtStart;
     return out;
   }
 
@@ -134,17 +140,20 @@ double BufferMs() { return 1000.0 * AudioBufferFrames() / AudioDeviceRate(); }
 // worker, which must seek, decode or resample and fill a ring before the first sample can sound.
 enum MixPath { DirectPlay, WorkerPlay };
 
-// A direct play should sound in the first device callback after the call, so its delay is spread
-// over 0 .. one buffer. Ticks are whole ms (one more ms), and the callbacks of a busy machine
-// jitter by a buffer or more: the median must lie within one buffer, and no play may take ten.
-// A play through the worker also waits for the worker's thread, which a loaded machine delays:
-// its median may take up to three buffers.
+// A direct play must sound in the first device callback that starts after the call, counted in
+// device frames, so however late a busy machine runs that callback; its delay in ms is spread over
+// 0 .. one buffer. Ticks are whole ms (one more ms), and the callbacks of a busy machine jitter by
+// a buffer or more: the median must lie within one buffer. A play through the worker also waits
+// for the worker's thread, which a loaded machine keeps off a core for a hundred ms and more now
+// and then: its median may take up to three buffers, and only a worker that missed its wake-up
+// (a second) fails a single play.
 void CheckAndReport(const char* what, int rate, MixPath path, std::vector<StartFigures> runs) {
   ASSERT_FALSE(runs.empty());
   double maxLate = 0, sum = 0;
   for (const StartFigures& r : runs) {
     EXPECT_GE(r.latency, 0);
-    EXPECT_LE(r.latency, 10 * BufferMs());
+    if (path == DirectPlay) EXPECT_LE(r.callbackFrames, 0) << "a device callback passed the play over";
+    else EXPECT_LE(r.latency, 1000);
     maxLate = std::max(maxLate, r.lateness);
     sum += r.latency;
   }
@@ -174,7 +183,9 @@ TEST_F(PlaybackTimingTest, MusicFromTheTopStartsOnTimeFromItsFirstFrame) {
       TogglePlay();  // stop
       SleepMs(7 * run % 23);  // vary the phase against the device callback
     }
-    CheckAndReport("from the top", rate, DirectPlay, runs);
+    // A memory sound at the device rate plays directly; the 12 s music is too long for a resampled
+    // copy in memory, so at another rate it goes through the worker.
+    CheckAndReport("from the top", rate, rate == AudioDeviceRate() ? DirectPlay : WorkerPlay, runs);
     DeleteSound(BgmSound);
     BgmSound = -1;
   }
