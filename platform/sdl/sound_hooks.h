@@ -35,6 +35,10 @@ int StreamedFramesReady(int sound);
 // 1 once the stream worker has put all that is left of that play into its ring (the source's end);
 // 0 before, and for a play mixed straight from memory.
 int StreamReachedEnd(int sound);
+// Plays of the sound through the stream worker, waiting or sounding, that hold fewer than `frames`
+// device-rate frames ahead of the mixer while their source goes on (a play before its pre-fill
+// counts, one whose source has ended does not); 0 for an invalid handle or without a device.
+int StreamedPlaysShortOf(int sound, int frames);
 
 // Non-zero pauses the device's own callback, so that only MixForTest advances the mix; 0 resumes it.
 void PauseAudioDevice(int paused);

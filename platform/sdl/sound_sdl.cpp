@@ -379,6 +379,25 @@ int StreamReachedEnd(int sound) {
   return ended;
 }
 
+int StreamedPlaysShortOf(int sound, int frames) {
+  SoundSlot* slot = FindSound(sound);
+  if (!slot || !AudioDevice) return 0;
+  LockMixer();
+  int count = 0;
+  for (int i = 0; i < slot->buffers; ++i) {
+    const PlayBuffer& buffer = slot->play[i];
+    if (buffer.state == PlayIdle || !buffer.viaRing) continue;
+    // The ready and end serials are published after the frames they cover.
+    const bool ready = buffer.readySerial.load(std::memory_order_acquire) == buffer.serial;
+    const bool ended = buffer.endSerial.load(std::memory_order_acquire) == buffer.serial;
+    const std::uint64_t held =
+        buffer.ringWritten.load(std::memory_order_acquire) - buffer.ringRead.load(std::memory_order_relaxed);
+    count += !ready || (!ended && held < static_cast<std::uint64_t>(std::max(frames, 0)));
+  }
+  UnlockMixer();
+  return count;
+}
+
 void PauseAudioDevice(int paused) {
   if (AudioDevice) SDL_PauseAudioDevice(AudioDevice, paused ? 1 : 0);
 }

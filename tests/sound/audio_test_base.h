@@ -29,6 +29,7 @@ class AudioTest : public ::testing::Test {
     ASSERT_EQ(AudioDeviceOpen(), 1);
     ASSERT_EQ(AudioDeviceRate(), Rate);
     PauseAudioDevice(1);
+    Waited = {};
     folder = fixtures::MakeTempFolder("sound-test");
   }
   void TearDown() override {
@@ -58,14 +59,36 @@ class AudioTest : public ::testing::Test {
     return out;
   }
 
+  // Sleeps a millisecond while the sound module has not reported `what` yet. The waits of one test
+  // share WaitLimit: once they have taken it, this fails the test once, naming what never came,
+  // and returns false at once from then on, so a play or stream that stops ends the test with a
+  // message instead of on ctest's timeout. The limit is far beyond what a starved core needs.
+  static bool WaitFor(const std::string& what) {
+    if (Waited >= WaitLimit) return false;
+    const auto before = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Waited += std::chrono::steady_clock::now() - before;
+    if (Waited < WaitLimit) return true;
+    ADD_FAILURE() << what << " never came (the test waited " << WaitLimit.count() << " s for the sound module in all)";
+    return false;
+  }
+
+  // Waits until the worker holds `frames` frames ahead of the mixer for every play of `sound` that
+  // goes through it (or its source has ended); false when that never came.
+  static bool WaitUntilStreamed(int sound, int frames) {
+    while (StreamedPlaysShortOf(sound, frames) > 0)
+      if (!WaitFor("the worker's fill of " + std::to_string(frames) + " frames for every play of sound " +
+                   std::to_string(sound)))
+        return false;
+    return true;
+  }
+
   // Mixes in small steps until the latest play of `sound` has sounded (the worker pre-fills plays
   // that stream or resample); the frames mixed, and in *start the index of the play's first frame.
-  // Gives up after 30 s, which only a play that never sounds takes, even on a busy machine.
   static std::vector<float> MixUntilSounding(int sound, int* start) {
     std::vector<float> out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (MixedFramesSincePlay(sound) == 0 && std::chrono::steady_clock::now() < deadline) {
-      if (StreamedFramesReady(sound) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (MixedFramesSincePlay(sound) == 0) {
+      if (StreamedFramesReady(sound) == 0 && !WaitFor("the first sample of sound " + std::to_string(sound))) break;
       const std::vector<float> part = Mix(64);
       out.insert(out.end(), part.begin(), part.end());
     }
@@ -74,26 +97,28 @@ class AudioTest : public ::testing::Test {
   }
 
   // Mixes `frames` frames, never faster than the worker fills the latest play of `sound`: before
-  // each step it waits until the step is ready or the worker has reached the stream's end. A busy
-  // machine may keep the worker off a core for long, so only a stall of 10 s ends a wait early.
+  // each step it waits until the step is ready or the worker has reached the stream's end. Once
+  // the test's waits have run out it mixes the rest without waiting, so the size is always right.
   static std::vector<float> MixStreamed(int sound, int frames) {
     std::vector<float> out;
     while (static_cast<int>(out.size() / 2) < frames) {
       const int step = std::min(256, frames - static_cast<int>(out.size() / 2));
-      int ready = StreamedFramesReady(sound);
-      auto changed = std::chrono::steady_clock::now();
-      while (ready >= 0 && ready < step && IsSoundPlaying(sound) && StreamReachedEnd(sound) == 0 &&
-             std::chrono::steady_clock::now() - changed < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const int now = StreamedFramesReady(sound);
-        if (now != ready) changed = std::chrono::steady_clock::now();
-        ready = now;
-      }
+      for (int ready = StreamedFramesReady(sound);
+           ready >= 0 && ready < step && IsSoundPlaying(sound) && StreamReachedEnd(sound) == 0;
+           ready = StreamedFramesReady(sound))
+        if (!WaitFor("the worker's next " + std::to_string(step) + " frames of sound " + std::to_string(sound) +
+                     " after " + std::to_string(out.size() / 2)))
+          break;
       const std::vector<float> part = Mix(step);
       out.insert(out.end(), part.begin(), part.end());
     }
     return out;
   }
+
+  // Time all the waits of one test may take together.
+  static constexpr std::chrono::seconds WaitLimit{60};
+  // Time the current test has waited so far; reset by SetUp.
+  static inline std::chrono::steady_clock::duration Waited{};
 
   std::string folder;
 };

@@ -83,23 +83,36 @@ TEST_F(NoDeviceTest, TheLogSaysItOnce) {
 
 using DeviceTest = AudioTest;
 
-// The device's own callback (the dummy driver runs it in real time) mixes a play within a few buffers.
+// The device's own callback (the dummy driver runs it in real time) mixes a play from memory in
+// the first callback that starts after the call, counted in device frames, so however late a busy
+// machine runs it; the play sounds until its last frame is mixed.
 TEST_F(DeviceTest, TheCallbackMixesPlays) {
   EXPECT_EQ(AudioBufferFrames(), 512);
   PauseAudioDevice(0);
-  const int sound = LoadSound(Wav("level.wav", std::vector<float>(2 * 44100, 0.5f)), 3);
+  const int length = 44100;
+  const int sound = LoadSound(Wav("level.wav", std::vector<float>(2 * length, 0.5f)), 3);
   ASSERT_GE(sound, 0);
   const int before = GetMilliseconds();
   PlaySoundHandle(sound, 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);  // a busy machine
-  while (MixedFramesSincePlay(sound) < 4096 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GE(MixedFramesSincePlay(sound), 4096);
+  const std::int64_t framesAtCall = DeviceFramesMixedSoFar();
+  while (MixedFramesSincePlay(sound) < 4096)
+    if (!WaitFor("4096 frames of the play from the device's callback")) break;
+  // The state stands still from here: only MixForTest mixes.
+  PauseAudioDevice(1);
+  const std::int64_t mixed = MixedFramesSincePlay(sound);
+  EXPECT_GE(mixed, 4096);
   EXPECT_EQ(FirstMixedSourceFrame(sound), 0);
-  const std::int64_t mixedAt = FirstMixedTicks(sound) & 0x7FFFFFFF;
-  EXPECT_GE(mixedAt, before);
-  EXPECT_LE(mixedAt, before + 200);
-  EXPECT_EQ(IsSoundPlaying(sound), 1);
+  EXPECT_GE(FirstMixedTicks(sound) & 0x7FFFFFFF, before);
+  EXPECT_LE(FirstMixedDeviceFrame(sound), framesAtCall) << "a device callback passed the play over";
+  // A machine that stalled the test for the whole second after the wait saw the play end.
+  EXPECT_EQ(IsSoundPlaying(sound), mixed < length ? 1 : 0) << mixed << " frames mixed";
+  if (mixed < length) {
+    Mix(static_cast<int>(length - mixed - 1));
+    EXPECT_EQ(IsSoundPlaying(sound), 1) << "one frame before the end";
+    Mix(1);
+  }
+  EXPECT_EQ(MixedFramesSincePlay(sound), length);
+  EXPECT_EQ(IsSoundPlaying(sound), 0);
 }
 
 // A three-minute music file loads without being decoded first (it streams as it plays).

@@ -176,7 +176,8 @@ TEST_P(BadFileTest, GivesMinusOneOrPlaysHarmlessly) {
   PlaySoundHandle(sound, 0);
   SetSoundPosition(sound, 1LL << 40);
   PlaySoundHandle(sound, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Each play through the worker has its pre-fill, or has found the file's end, before the mix.
+  WaitUntilStreamed(sound, 1);
   const std::vector<float> out = Mix(2 * Rate);
   for (float v : out) {
     ASSERT_TRUE(std::isfinite(v));

@@ -120,10 +120,8 @@ TEST_P(StreamTest, PlayNearTheEndEndsWithTheFile) {
   // From past the end nothing sounds, and the play ends by itself.
   SetSoundPosition(sound, total + 10);
   PlaySoundHandle(sound, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::vector<float> out;
-  while (IsSoundPlaying(sound) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (IsSoundPlaying(sound) && WaitFor("the end of the play from past the end of the file")) {
     const std::vector<float> part = Mix(64);
     out.insert(out.end(), part.begin(), part.end());
   }
@@ -186,8 +184,9 @@ TEST_F(StreamedPlaysTest, OverlappingStreamedPlays) {
     SetSoundPosition(sound, position);
     PlaySoundHandle(sound, 0);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const int count = 1500;
+  // All three plays must start in the same mix, each with its first `count` frames in its ring.
+  ASSERT_TRUE(WaitUntilStreamed(sound, count));
   const std::vector<float> out = Mix(count);
   std::vector<float> expected(2 * count);
   for (int p = 1; p < 4; ++p) {
