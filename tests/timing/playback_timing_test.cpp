@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,49 @@ bool WriteMusicWav(const std::string& path, int rate, int seconds) {
                                       [](unsigned i) { return (i % 400) * 8; });
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using Clock = std::chrono::steady_clock;
+
+// The latest the test's frame loop woke from a sleep, in ms; reset by the fixture's SetUp.
+double LargestLoopLateMs = 0;
+
+// Sleeps `ms`, keeping how late the frame loop woke.
+void SleepMs(int ms) {
+  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(ms);
+  std::this_thread::sleep_until(due);
+  LargestLoopLateMs = std::max(LargestLoopLateMs, std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+}
+
+// A thread of the test that sleeps a millisecond at a time while the plays run and keeps the
+// largest delay with which it woke: how long a busy machine kept a thread of this process off a
+// core, as it may keep the stream worker.
+class WakeWatch {
+ public:
+  void Start() {
+    running_ = true;
+    largestLateUs_ = 0;
+    thread_ = std::thread([this] {
+      while (running_) {
+        const Clock::time_point due = Clock::now() + std::chrono::milliseconds(1);
+        std::this_thread::sleep_until(due);
+        const long long late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
+        if (late > largestLateUs_) largestLateUs_ = late;
+      }
+    });
+  }
+  void Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  double LargestLateMs() const { return largestLateUs_ / 1000.0; }
+
+ private:
+  std::atomic<bool> running_{false};
+  std::atomic<long long> largestLateUs_{0};
+  std::thread thread_;
+};
+
+// Runs from the fixture's SetUp to its TearDown.
+WakeWatch Watch;
 
 // What one music start measured, in ms of the millisecond counter.
 struct StartFigures {
@@ -71,8 +114,11 @@ class PlaybackTimingTest : public ::testing::Test {
     for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
     BpmTable[0] = BpmChange{120.0, 1.0, 2.0, 1.0, 0.0, 0.0};
     StartDelay = 0.5;  // a short lead-in keeps the test quick; the start rule does not depend on it
+    LargestLoopLateMs = 0;
+    Watch.Start();
   }
   void TearDown() override {
+    Watch.Stop();
     if (Playing) StopPlayback();
     if (BgmSound > 0) DeleteSound(BgmSound);
     BgmSound = -1;
@@ -144,17 +190,22 @@ enum MixPath { DirectPlay, WorkerPlay };
 // device frames, so however late a busy machine runs that callback; its delay in ms is spread over
 // 0 .. one buffer. Ticks are whole ms (one more ms), and the callbacks of a busy machine jitter by
 // a buffer or more: the median must lie within one buffer. A play through the worker also waits
-// for the worker's thread, which a loaded machine keeps off a core for a hundred ms and more now
-// and then: its median may take up to three buffers, and only a worker that missed its wake-up
-// (a second) fails a single play.
+// for the worker's thread: its median may take up to three buffers, and no single play may let
+// more than ten device buffers pass it over, plus the frames of the time the test's own threads
+// (the frame loop and the watch thread) were kept off a core in the same run, which no program
+// could make up for.
 void CheckAndReport(const char* what, int rate, MixPath path, std::vector<StartFigures> runs) {
   ASSERT_FALSE(runs.empty());
+  const double harnessMs = LargestLoopLateMs + Watch.LargestLateMs();
+  const double frameLimit = 10.0 * AudioBufferFrames() + harnessMs * AudioDeviceRate() / 1000.0;
   double maxLate = 0, sum = 0;
+  long long mostFrames = 0;
   for (const StartFigures& r : runs) {
     EXPECT_GE(r.latency, 0);
     if (path == DirectPlay) EXPECT_LE(r.callbackFrames, 0) << "a device callback passed the play over";
-    else EXPECT_LE(r.latency, 1000);
+    else EXPECT_LE(r.callbackFrames, frameLimit) << "device frames that passed the play over (" << r.latency << " ms)";
     maxLate = std::max(maxLate, r.lateness);
+    mostFrames = std::max(mostFrames, r.callbackFrames);
     sum += r.latency;
   }
   std::sort(runs.begin(), runs.end(),
@@ -163,9 +214,12 @@ void CheckAndReport(const char* what, int rate, MixPath path, std::vector<StartF
   EXPECT_LE(median, (path == DirectPlay ? 1 : 3) * BufferMs() + 1.0);
   std::printf("[timing] %s (%s), music %d Hz, device %d Hz, buffer %d frames (%.1f ms): started %.0f ms "
               "after due at most; play to first mixed sample: min %lld, median %lld, mean %.1f, "
-              "max %lld ms over %zu plays\n",
-              what, path == DirectPlay ? "direct" : "through the worker", rate, AudioDeviceRate(), AudioBufferFrames(), BufferMs(), maxLate,
-              runs.front().latency, median, sum / runs.size(), runs.back().latency, runs.size());
+              "max %lld ms over %zu plays; at most %.1f buffers passed a play over (limit %.1f); "
+              "harness woke up to %.2f ms late\n",
+              what, path == DirectPlay ? "direct" : "through the worker", rate, AudioDeviceRate(), AudioBufferFrames(),
+              BufferMs(), maxLate, runs.front().latency, median, sum / runs.size(), runs.back().latency, runs.size(),
+              static_cast<double>(mostFrames) / AudioBufferFrames(),
+              path == DirectPlay ? 0.0 : frameLimit / AudioBufferFrames(), harnessMs);
 }
 
 TEST_F(PlaybackTimingTest, MusicFromTheTopStartsOnTimeFromItsFirstFrame) {
