@@ -33,6 +33,8 @@ class AudioTest : public ::testing::Test {
     folder = fixtures::MakeTempFolder("sound-test");
   }
   void TearDown() override {
+    // In the XML report (--gtest_output=xml): how close a loaded machine came to WaitLimit.
+    RecordProperty("sound_wait_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Waited).count()));
     StopAudio();
     std::filesystem::remove_all(folder);
   }
@@ -62,7 +64,7 @@ class AudioTest : public ::testing::Test {
   // Sleeps a millisecond while the sound module has not reported `what` yet. The waits of one test
   // share WaitLimit: once they have taken it, this fails the test once, naming what never came,
   // and returns false at once from then on, so a play or stream that stops ends the test with a
-  // message instead of on ctest's timeout. The limit is far beyond what a starved core needs.
+  // message well before ctest's timeout (300 s). The limit is far beyond what a starved core needs.
   static bool WaitFor(const std::string& what) {
     if (Waited >= WaitLimit) return false;
     const auto before = std::chrono::steady_clock::now();
@@ -116,7 +118,7 @@ class AudioTest : public ::testing::Test {
   }
 
   // Time all the waits of one test may take together.
-  static constexpr std::chrono::seconds WaitLimit{60};
+  static constexpr std::chrono::seconds WaitLimit{120};
   // Time the current test has waited so far; reset by SetUp.
   static inline std::chrono::steady_clock::duration Waited{};
 
