@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_file.h"
+#include "tests/timing/paced_thread.h"
 #include "tests/timing/real_audio.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
@@ -47,36 +47,18 @@ bool WriteWav(const std::string& path, int rate, int frames, int amplitude) {
 }
 
 // A sound card on the real clock: mixes one device buffer each time the clock reaches its start.
-// Keeps the largest delay with which its thread woke, which no program could make up for.
 class ClockedDevice {
  public:
   void Start() {
-    running_ = true;
-    largestLateUs_ = 0;
-    thread_ = std::thread([this] {
-      const int frames = AudioBufferFrames();
-      std::vector<float> out(2 * frames);
-      const auto buffer = std::chrono::duration<double>(static_cast<double>(frames) / AudioDeviceRate());
-      const Clock::time_point start = Clock::now();
-      for (long long k = 0; running_; ++k) {
-        const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(buffer * k);
-        std::this_thread::sleep_until(due);
-        const long long late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
-        if (late > largestLateUs_) largestLateUs_ = late;
-        MixForTest(out.data(), frames);
-      }
-    });
+    const int frames = AudioBufferFrames();
+    thread_.Start(std::chrono::duration<double>(static_cast<double>(frames) / AudioDeviceRate()),
+                  [frames, out = std::vector<float>(2 * frames)]() mutable { MixForTest(out.data(), frames); });
   }
-  void Stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
-  }
-  double LargestLateMs() const { return largestLateUs_ / 1000.0; }
+  void Stop() { thread_.Stop(); }
+  double LargestLateMs() const { return thread_.LargestLateMs(); }
 
  private:
-  std::atomic<bool> running_{false};
-  std::atomic<long long> largestLateUs_{0};
-  std::thread thread_;
+  PacedThread thread_;
 };
 
 struct ClapFigure {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_file.h"
+#include "tests/timing/paced_thread.h"
 #include "tests/timing/real_audio.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
@@ -48,37 +48,10 @@ void SleepMs(int ms) {
   LargestLoopLateMs = std::max(LargestLoopLateMs, std::chrono::duration<double, std::milli>(Clock::now() - due).count());
 }
 
-// A thread of the test that sleeps a millisecond at a time while the plays run and keeps the
-// largest delay with which it woke: how long a busy machine kept a thread of this process off a
-// core, as it may keep the stream worker.
-class WakeWatch {
- public:
-  void Start() {
-    running_ = true;
-    largestLateUs_ = 0;
-    thread_ = std::thread([this] {
-      while (running_) {
-        const Clock::time_point due = Clock::now() + std::chrono::milliseconds(1);
-        std::this_thread::sleep_until(due);
-        const long long late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
-        if (late > largestLateUs_) largestLateUs_ = late;
-      }
-    });
-  }
-  void Stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
-  }
-  double LargestLateMs() const { return largestLateUs_ / 1000.0; }
-
- private:
-  std::atomic<bool> running_{false};
-  std::atomic<long long> largestLateUs_{0};
-  std::thread thread_;
-};
-
-// Runs from the fixture's SetUp to its TearDown.
-WakeWatch Watch;
+// Wakes every millisecond from the fixture's SetUp to its TearDown, doing nothing: how late it
+// woke is how long a busy machine kept a thread of this process off a core, as it may keep the
+// stream worker.
+PacedThread Watch;
 
 // What one music start measured, in ms of the millisecond counter.
 struct StartFigures {
@@ -115,7 +88,7 @@ class PlaybackTimingTest : public ::testing::Test {
     BpmTable[0] = BpmChange{120.0, 1.0, 2.0, 1.0, 0.0, 0.0};
     StartDelay = 0.5;  // a short lead-in keeps the test quick; the start rule does not depend on it
     LargestLoopLateMs = 0;
-    Watch.Start();
+    Watch.Start(std::chrono::milliseconds(1), [] {});
   }
   void TearDown() override {
     Watch.Stop();
