@@ -1,0 +1,49 @@
+// Arbitrary bytes as a music file: the load (recognition, the decode into memory or the stream's
+// open) and then what the stream worker does with a file: open, read, seek and read again.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sound_decoder.h"
+#include "platform/sound.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+// Where the input is written; its folder is made at start and removed at exit.
+std::string MusicPath;
+std::string MusicFolder;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MusicFolder = test_support::MakeTempFolder("corvana-fuzz-music");
+  if (MusicFolder.empty()) abort();
+  MusicPath = MusicFolder + "/music";
+  atexit([] { test_support::RemoveTempFolder(MusicFolder); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(MusicPath.c_str(), "wb");
+  if (!file) abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) abort();
+  std::fclose(file);
+  const int sound = LoadSound(MusicPath, 3);
+  if (sound != -1) DeleteSound(sound);
+
+  SoundDecoder decoder;
+  std::vector<float> wav;
+  if (OpenSoundFile(MusicPath, &decoder, &wav) != 0) return 0;
+  constexpr int Frames = 4096;
+  std::vector<float> out(2 * Frames);
+  for (int i = 0; i < 8 && ReadSoundDecoder(&decoder, out.data(), Frames) > 0; ++i) {
+  }
+  // The last bytes pick the frame to seek to, so seeks land near the start and far past the end.
+  std::int64_t frame = 0;
+  for (size_t i = size > 4 ? size - 4 : 0; i < size; ++i) frame = frame << 8 | data[i];
+  if (SeekSoundDecoder(&decoder, frame % (std::int64_t{1} << 26)) == 0)
+    ReadSoundDecoder(&decoder, out.data(), Frames);
+  CloseSoundDecoder(&decoder);
+  return 0;
+}
