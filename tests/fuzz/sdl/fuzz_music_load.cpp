@@ -1,7 +1,10 @@
 // Arbitrary bytes as a music file: the load (recognition, the decode into memory or the stream's
 // open) and then what the stream worker does with a file: open, read, seek and read again.
+#include <ogg/ogg.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +25,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MusicPath = MusicFolder + "/music";
   atexit([] { test_support::RemoveTempFolder(MusicFolder); });
   return 0;
+}
+
+// A change anywhere in an Ogg page breaks its checksum, and the decoders would never see it: after
+// each mutation every whole page is checksummed anew.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int) {
+  size = LLVMFuzzerMutate(data, size, maxSize);
+  for (size_t at = 0; at + 27 <= size; ++at) {
+    if (std::memcmp(data + at, "OggS", 4) != 0) continue;
+    ogg_page page;
+    page.header = data + at;
+    page.header_len = 27 + data[at + 26];
+    if (at + page.header_len > size) break;
+    page.body = data + at + page.header_len;
+    page.body_len = 0;
+    for (long i = 27; i < page.header_len; ++i) page.body_len += data[at + i];
+    if (at + page.header_len + page.body_len > size) continue;
+    ogg_page_checksum_set(&page);
+    at += page.header_len + page.body_len - 1;
+  }
+  return size;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
