@@ -129,19 +129,21 @@ int SeekSoundDecoder(SoundDecoder* decoder, std::int64_t frame) {
   }
 }
 
-std::int64_t DecodeToEnd(SoundDecoder* decoder, std::vector<float>* pcm) {
-  constexpr int ChunkFrames = 4096;
+std::int64_t DecodeUpTo(SoundDecoder* decoder, std::vector<float>* pcm, std::int64_t maxFrames) {
+  constexpr std::int64_t ChunkFrames = 4096;
   std::int64_t added = 0;
   if (decoder->totalFrames > 0)
-    pcm->reserve(pcm->size() + 2 * static_cast<std::size_t>(decoder->totalFrames));
-  for (;;) {
+    pcm->reserve(pcm->size() + 2 * static_cast<std::size_t>(std::min(decoder->totalFrames, maxFrames)));
+  while (added < maxFrames) {
     const std::size_t at = pcm->size();
-    pcm->resize(at + 2 * ChunkFrames);
-    const int got = ReadSoundDecoder(decoder, pcm->data() + at, ChunkFrames);
+    const int chunk = static_cast<int>(std::min(ChunkFrames, maxFrames - added));
+    pcm->resize(at + 2 * static_cast<std::size_t>(chunk));
+    const int got = ReadSoundDecoder(decoder, pcm->data() + at, chunk);
     pcm->resize(at + 2 * static_cast<std::size_t>(got));
-    if (got == 0) return added;
+    if (got == 0) break;
     added += got;
   }
+  return added;
 }
 
 void CloseSoundDecoder(SoundDecoder* decoder) {

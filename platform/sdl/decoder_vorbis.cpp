@@ -2,6 +2,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include "platform/sdl/sound_decoder.h"
+#include "platform/sdl/vorbis_setup.h"
+#include "platform/system.h"
 
 namespace {
 OggVorbis_File* VorbisOf(SoundDecoder* decoder) { return static_cast<OggVorbis_File*>(decoder->library); }
@@ -16,7 +18,11 @@ int RightChannel(int channels) {
 
 int OpenVorbisFile(const std::string& path, SoundDecoder* decoder) {
   auto* file = new OggVorbis_File;
-  if (ov_fopen(path.c_str(), file) != 0) {
+  BeginVorbisOpen();
+  const int opened = ov_fopen(path.c_str(), file);
+  const std::string refusal = EndVorbisOpen();
+  if (opened != 0) {
+    if (!refusal.empty()) WriteLog("Sound: " + path + " refused: " + refusal);
     delete file;
     return -1;
   }

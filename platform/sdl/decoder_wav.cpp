@@ -1,7 +1,10 @@
 // WAV files through SDL's reader, converted to stereo float at load.
 #include <SDL.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/sdl/sound_decoder.h"
 
@@ -30,6 +33,42 @@ float WavSample(const Uint8* p, SDL_AudioFormat format) {
   }
   return static_cast<float>(static_cast<Sint32>(raw) / 2147483648.0);
 }
+
+// The file's bytes, with every RIFF chunk that claims more than the file holds cut to what it
+// holds (as a cut-off recording is read), so that SDL allocates no more than the file's size.
+// Empty when the file cannot be read or is 2 GB or more (SDL reads memory of an int's size).
+std::vector<unsigned char> ReadWavBytes(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0 && size <= INT_MAX && std::fseek(file, 0, SEEK_SET) == 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+    }
+  }
+  std::fclose(file);
+  const auto fit = [&bytes](std::size_t at) {
+    const std::size_t left = bytes.size() - at - 8;
+    Uint32 stored = 0;
+    std::memcpy(&stored, &bytes[at + 4], 4);
+    std::size_t length = SDL_SwapLE32(stored);
+    if (length > left) {
+      length = left;
+      stored = SDL_SwapLE32(static_cast<Uint32>(left));
+      std::memcpy(&bytes[at + 4], &stored, 4);
+    }
+    return length;
+  };
+  if (bytes.size() < 12) return bytes;
+  fit(0);
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::size_t length = fit(at);
+    at += 8 + length + (length & 1);
+  }
+  return bytes;
+}
 }  // namespace
 
 // More than two channels: the first two (front left and right in WAV order) are kept.
@@ -37,7 +76,12 @@ int LoadWavFile(const std::string& path, std::vector<float>* pcm, int* rate) {
   SDL_AudioSpec wav;
   Uint8* data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV(path.c_str(), &wav, &data, &bytes)) return -1;
+  {
+    std::vector<unsigned char> file = ReadWavBytes(path);
+    if (file.empty()) return -1;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1, &wav, &data, &bytes))
+      return -1;
+  }
   const int sampleBytes = SDL_AUDIO_BITSIZE(wav.format) / 8;
   const int channels = wav.channels;
   if (wav.freq <= 0 || channels <= 0 || (sampleBytes != 1 && sampleBytes != 2 && sampleBytes != 4)) {

@@ -35,8 +35,8 @@ void OpenMemorySource(const std::vector<float>* pcm, int rate, SoundDecoder* dec
 int ReadSoundDecoder(SoundDecoder* decoder, float* out, int frames);
 // Moves to frame `frame` of the file, exact to the frame; 0, or -1 when the file cannot go there.
 int SeekSoundDecoder(SoundDecoder* decoder, std::int64_t frame);
-// Reads from the current position to the end into *pcm; the frames added.
-std::int64_t DecodeToEnd(SoundDecoder* decoder, std::vector<float>* pcm);
+// Reads from the current position into *pcm until the end or `maxFrames` frames; the frames added.
+std::int64_t DecodeUpTo(SoundDecoder* decoder, std::vector<float>* pcm, std::int64_t maxFrames);
 // Closes the source; closing a closed one does nothing.
 void CloseSoundDecoder(SoundDecoder* decoder);
 

@@ -165,9 +165,17 @@ int LoadSound(const std::string& path, int buffers) {
   int inMemory = decoder.kind == DecoderMemory;
   if (!inMemory && decoder.totalFrames >= 0 &&
       decoder.totalFrames <= static_cast<std::int64_t>(ShortSoundSeconds) * rate) {
-    DecodeToEnd(&decoder, &pcm);
-    CloseSoundDecoder(&decoder);
-    inMemory = 1;
+    // The length the file declares chose memory, so the decode stops a little past it: a file
+    // that goes on streams instead (each play seeks the decoder first), its length unknown.
+    const std::int64_t limit = decoder.totalFrames + static_cast<std::int64_t>(MemoryMarginSeconds) * rate;
+    if (DecodeUpTo(&decoder, &pcm, limit + 1) <= limit) {
+      CloseSoundDecoder(&decoder);
+      inMemory = 1;
+    } else {
+      WriteLog("Sound: " + path + " runs past the length it declares; it streams");
+      std::vector<float>().swap(pcm);
+      decoder.totalFrames = -1;
+    }
   }
   // The slot is not live, so neither the mixer nor the worker looks at it until it is published.
   SoundSlot& slot = SoundTable[index];

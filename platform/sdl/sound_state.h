@@ -27,6 +27,8 @@ constexpr int MaxTails = 64;
 constexpr int RingFrames = 32768;
 // Compressed files this long or shorter are decoded wholly at load; longer ones stream.
 constexpr int ShortSoundSeconds = 5;
+// How far past its declared length such a file may decode into memory before it streams instead.
+constexpr int MemoryMarginSeconds = 1;
 
 enum PlayState { PlayIdle, PlayWaiting, PlaySounding };
 

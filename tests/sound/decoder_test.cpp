@@ -83,7 +83,7 @@ TEST_P(DecoderTest, LengthContentAndSeek) {
   EXPECT_EQ(decoder.totalFrames, c.frames);
 
   std::vector<float> all;
-  EXPECT_EQ(DecodeToEnd(&decoder, &all), c.frames);
+  EXPECT_EQ(DecodeUpTo(&decoder, &all, c.frames + 1), c.frames);
   ASSERT_EQ(all.size(), 2u * c.frames);
   EXPECT_LT(ToneError(c, all, 0, 0), c.maxRmsError);
 

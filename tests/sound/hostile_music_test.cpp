@@ -1,0 +1,245 @@
+// Hostile music files, one row per kind: each is refused with a log line naming it and why, or
+// loads and plays with its memory bounded, and the process stays within a few hundred MB.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/sound_hooks.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "tests/sound/hostile_music_files.h"
+#include "tests/sound/sound_fixtures.h"
+#include "tests/support/case_name.h"
+#include "tests/support/peak_resident.h"
+
+namespace {
+
+using hostile::Bytes;
+using hostile::OggFile;
+
+// Legal files the hostile ones are made from, encoded once for the suite.
+struct BaseFiles {
+  std::string folder;
+  OggFile vorbis1s;  // 1 s: decoded into memory at load
+  OggFile vorbis6s;  // 6 s: streamed
+  OggFile opus1s;
+  std::string mp3Path;  // 1 s
+  std::string vorbis6sPath;
+};
+BaseFiles Base;
+
+constexpr int Rate = 44100;
+// Repeats of a one-second file in the files that claim one second: 20 minutes, over 400 MB if
+// they were decoded whole.
+constexpr int LongRepeats = 1200;
+
+std::int64_t LastGranule(const OggFile& file) {
+  std::int64_t granule = 0;
+  std::memcpy(&granule, file.audioPages.back().data() + 6, 8);
+  return granule;
+}
+
+OggFile WithBooks(OggFile file, int count, int bits) {
+  file.headers[2] = hostile::AddCodebooks(file.headers[2], count, bits);
+  return file;
+}
+
+int BaseBooks() { return Base.vorbis1s.headers[2][7] + 1; }
+
+Bytes HugeBookShort() { return hostile::BuildOgg(WithBooks(Base.vorbis1s, 1, 23), 1, 1, -1); }
+Bytes HugeBookLong() { return hostile::BuildOgg(WithBooks(Base.vorbis6s, 1, 23), 1, 1, -1); }
+Bytes ManyLargeBooks() { return hostile::BuildOgg(WithBooks(Base.vorbis1s, 256 - BaseBooks(), 19), 1, 1, -1); }
+Bytes ManyBooksWithinEntries() {
+  return hostile::BuildOgg(WithBooks(Base.vorbis1s, 256 - BaseBooks(), 16), 1, 1, -1);
+}
+// Links each within one header's limit (14 books of 65535 entries), together over the file's.
+Bytes ChainedLinks() {
+  Bytes file;
+  const OggFile link = WithBooks(Base.vorbis1s, 14, 16);
+  for (int serial = 1; serial <= 19; ++serial) {
+    const Bytes part = hostile::BuildOgg(link, serial, 1, -1);
+    file.insert(file.end(), part.begin(), part.end());
+  }
+  return file;
+}
+Bytes SmallExtraBooks() { return hostile::BuildOgg(WithBooks(Base.vorbis1s, 2, 8), 1, 1, -1); }
+Bytes VorbisClaimingOneSecond() {
+  return hostile::BuildOgg(Base.vorbis1s, 1, LongRepeats, LastGranule(Base.vorbis1s));
+}
+Bytes OpusClaimingOneSecond() { return hostile::BuildOgg(Base.opus1s, 1, LongRepeats, LastGranule(Base.opus1s)); }
+Bytes Mp3ClaimingThreeFrames() { return hostile::Mp3WithXingFrames(Base.mp3Path, LongRepeats, 3); }
+// A WAV file whose data chunk claims 4 GB and holds half a second.
+Bytes WavClaimingFourGigabytes() {
+  const std::string path = Base.folder + "/half.wav";
+  fixtures::WriteWav(path, Rate, 2, fixtures::WavS16, fixtures::Tone(Rate / 2, 2, Rate));
+  Bytes file = hostile::ReadBytes(path);
+  for (int i = 0; i < 4; ++i) file[40 + i] = 0xFF;
+  return file;
+}
+
+enum class Outcome {
+  Refused,  // LoadSound gives -1
+  Plays,    // loads and plays the tone
+};
+
+struct HostileCase {
+  const char* name;
+  Bytes (*make)();
+  Outcome outcome;
+  const char* logText;  // in the log line that names the file; "" when nothing is logged
+};
+
+const HostileCase Cases[] = {
+    {"vorbis book of 2^23 entries decoded at load", HugeBookShort, Outcome::Refused, "declares 8388607 entries"},
+    {"vorbis book of 2^23 entries streamed", HugeBookLong, Outcome::Refused, "declares 8388607 entries"},
+    {"vorbis with 256 books of 2^19 entries", ManyLargeBooks, Outcome::Refused, "declares 524287 entries"},
+    {"vorbis with 256 books of 2^16 entries", ManyBooksWithinEntries, Outcome::Refused,
+     "the codebooks of one setup header need more than"},
+    {"chained vorbis links over the file's codebook cells", ChainedLinks, Outcome::Refused,
+     "the codebooks of the file need more than"},
+    {"vorbis with two small extra books", SmallExtraBooks, Outcome::Plays, ""},
+    {"vorbis of 20 minutes claiming 1 s", VorbisClaimingOneSecond, Outcome::Plays, "runs past the length it declares"},
+    {"opus of 20 minutes claiming 1 s", OpusClaimingOneSecond, Outcome::Plays, "runs past the length it declares"},
+    {"mp3 of 20 minutes whose xing header says 3 frames", Mp3ClaimingThreeFrames, Outcome::Plays,
+     "runs past the length it declares"},
+    {"wav whose data chunk claims 4 GB", WavClaimingFourGigabytes, Outcome::Plays, ""},
+};
+
+// Each test runs the real backend (SDL's dummy drivers) in a folder of its own, with the log on
+// and the device paused, so that MixForTest pulls the mix.
+class HostileMusicBase : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    Base.folder = fixtures::MakeTempFolder("hostile-music-base");
+    const std::string vorbis1 = Base.folder + "/base1.ogg";
+    Base.vorbis6sPath = Base.folder + "/base6.ogg";
+    const std::string opus1 = Base.folder + "/base1.opus";
+    Base.mp3Path = Base.folder + "/base1.mp3";
+    const auto tone = [](int frames, int rate) { return fixtures::Tone(frames, 2, rate); };
+    ASSERT_EQ(fixtures::EncodeFile(vorbis1, fixtures::CodecVorbis, Rate, 2, tone(Rate, Rate), 64000), "");
+    ASSERT_EQ(fixtures::EncodeFile(Base.vorbis6sPath, fixtures::CodecVorbis, Rate, 2, tone(6 * Rate, Rate), 64000), "");
+    ASSERT_EQ(fixtures::EncodeFile(opus1, fixtures::CodecOpus, 48000, 2, tone(48000, 48000), 64000), "");
+    ASSERT_EQ(fixtures::EncodeFile(Base.mp3Path, fixtures::CodecMp3, Rate, 2, tone(Rate, Rate), 64000), "");
+    Base.vorbis1s = hostile::ReadOgg(vorbis1, 3);
+    Base.vorbis6s = hostile::ReadOgg(Base.vorbis6sPath, 3);
+    Base.opus1s = hostile::ReadOgg(opus1, 2);
+    ASSERT_FALSE(Base.vorbis1s.headers.empty());
+    ASSERT_FALSE(Base.vorbis6s.headers.empty());
+    ASSERT_FALSE(Base.opus1s.headers.empty());
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(Base.folder); }
+
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    folder = fixtures::MakeTempFolder("hostile-music");
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    SetLogOutput(1);
+    ASSERT_EQ(InitializePlatform(), 0);
+    ASSERT_EQ(AudioDeviceOpen(), 1);
+    PauseAudioDevice(1);
+  }
+  void TearDown() override {
+    ShutdownPlatform();
+    EXPECT_EQ(chdir(previous), 0);
+    std::filesystem::remove_all(folder);
+  }
+
+  std::string Log() const {
+    std::ifstream in(folder + "/log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The log line that names `path`, or "".
+  std::string LogLineOf(const std::string& path) const {
+    std::istringstream lines(Log());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(path) != std::string::npos) return line;
+    return "";
+  }
+
+  // Plays `sound` from the top and mixes a tenth of a second past its fade-in, each piece once the
+  // worker holds it (waiting at most 20 s a piece, for a busy machine); its loudness (RMS).
+  static double PlayedLoudness(int sound) {
+    EXPECT_EQ(PlaySoundHandle(sound, 1), 0);
+    constexpr int Piece = 1024;
+    std::vector<float> mix(2 * Piece);
+    double sum = 0;
+    for (int piece = 0; piece < 6; ++piece) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (StreamedFramesReady(sound) >= 0 && StreamedFramesReady(sound) < Piece && !StreamReachedEnd(sound) &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      MixForTest(mix.data(), Piece);
+      if (piece > 0)
+        for (float sample : mix) sum += sample * sample;
+    }
+    return std::sqrt(sum / (5.0 * 2 * Piece));
+  }
+
+  std::string folder;
+  char previous[4096] = {};
+};
+
+class HostileMusicTest : public HostileMusicBase, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileMusicTest, RefusedOrBounded) {
+  const HostileCase& c = GetParam();
+  const std::string path = folder + "/music";
+  const Bytes bytes = c.make();
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(hostile::WriteBytes(path, bytes));
+  ASSERT_TRUE(test_support::ResetPeakResident());
+  const long startKb = test_support::PeakResidentKb();
+
+  const int sound = LoadSound(path, 3);
+  if (c.outcome == Outcome::Refused) {
+    EXPECT_EQ(sound, -1);
+  } else {
+    ASSERT_GE(sound, 0);
+    // The tone is at half scale: an RMS of about 0.35.
+    EXPECT_GT(PlayedLoudness(sound), 0.2);
+    DeleteSound(sound);
+  }
+  EXPECT_LT(test_support::PeakResidentKb() - startKb, 256 * 1024);
+  const std::string line = LogLineOf(path);
+  if (*c.logText) EXPECT_NE(line.find(c.logText), std::string::npos) << Log();
+  else EXPECT_EQ(line, "") << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileMusicTest, ::testing::ValuesIn(Cases), test_support::CaseName());
+
+// A file swapped for a hostile one after its load is refused on the stream worker, which opens the
+// file anew for a second play at once: that play ends at once, and the worker goes on.
+using HostileStreamTest = HostileMusicBase;
+
+TEST_F(HostileStreamTest, WorkerRefusesASwappedFile) {
+  const std::string path = folder + "/music";
+  std::filesystem::copy_file(Base.vorbis6sPath, path);
+  const int sound = LoadSound(path, 3);
+  ASSERT_GE(sound, 0);
+  ASSERT_TRUE(hostile::WriteBytes(path, HugeBookLong()));
+  EXPECT_GT(PlayedLoudness(sound), 0.2);  // the first play buffer reads the file opened at load
+  ASSERT_EQ(PlaySoundHandle(sound, 1), 0);  // the second one opens the file on the worker
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!StreamReachedEnd(sound) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(StreamReachedEnd(sound), 1);
+  EXPECT_NE(LogLineOf(path).find("declares 8388607 entries"), std::string::npos) << Log();
+  DeleteSound(sound);
+}
+
+}  // namespace
