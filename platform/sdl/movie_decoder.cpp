@@ -263,8 +263,18 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
     noteError(result);
     if (draining_ || errors >= MaxDecodeErrors) {
       ended_ = true;
-    } else {
-      noteError(ReadPacket());
+      continue;
+    }
+    noteError(ReadPacket());
+    // A stream that changes to a size beyond the limits is stopped there: the decoder refuses its
+    // pictures, and would go on refusing every packet to the end of the file.
+    if (codec_->width > 0 && codec_->height > 0) {
+      std::string refusal = SizeRefusal(codec_->width, codec_->height);
+      if (!refusal.empty()) {
+        failure_ = refusal;
+        ended_ = true;
+        return false;
+      }
     }
   }
   if (errors >= MaxDecodeErrors && failure_.empty()) {
