@@ -169,9 +169,19 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   DiscardOtherStreams();
   AVStream* stream = format_->streams[stream_];
   const AVCodecParameters* parameters = stream->codecpar;
-  // A size the container declares is checked before anything is decoded.
-  if (parameters->width > 0 && parameters->height > 0) {
-    std::string refusal = SizeRefusal(parameters->width, parameters->height);
+  // A size the container declares is checked before anything is decoded. FFmpeg gives none for
+  // a GIF, whose canvas the picture header reader finds.
+  long long width = parameters->width;
+  long long height = parameters->height;
+  if (std::string(format_->iformat->name) == "gif") {
+    const PictureHeader header = ReadPictureHeaderFile(path_);
+    if (header.format == PictureFormat::Gif && header.sized) {
+      width = std::max<long long>(width, header.width);
+      height = std::max<long long>(height, header.height);
+    }
+  }
+  if (width > 0 && height > 0) {
+    std::string refusal = SizeRefusal(width, height);
     if (!refusal.empty()) return Refuse(refusal);
   }
   const AVCodec* decoder = MovieCodecs.avcodec_find_decoder(parameters->codec_id);
@@ -183,7 +193,7 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   codec_->pkt_timebase = stream->time_base;
   // The decoder refuses every picture beyond the limit before allocating it.
   codec_->max_pixels = MaxPicturePixels;
-  const long long pixels = static_cast<long long>(parameters->width) * parameters->height;
+  const long long pixels = width * height;
   codec_->thread_count =
       pixels > ThreadedPixelLimit
           ? 1
@@ -221,8 +231,16 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
 
 int MovieDecoder::ReadPacket() {
   for (;;) {
-    if (MovieCodecs.av_read_frame(format_, packet_) < 0) {
+    int read = MovieCodecs.av_read_frame(format_, packet_);
+    if (read < 0) {
       // End of file or a read error: empty what the decoder still holds.
+      if (read != AVERROR_EOF && !StopWanted() && failure_.empty()) {
+        // A demuxer that finds more streams than it may make gives up with an error.
+        failure_ = format_->nb_streams >= static_cast<unsigned>(MaxMovieStreams)
+                       ? "it has more than " + std::to_string(MaxMovieStreams) + " streams (" +
+                             ErrorText(read) + ")"
+                       : "it cannot be read on (" + ErrorText(read) + ")";
+      }
       MovieCodecs.avcodec_send_packet(codec_, nullptr);
       draining_ = true;
       return 0;

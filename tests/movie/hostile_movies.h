@@ -18,15 +18,18 @@ inline void PutLittle16(std::string* bytes, int value) {
 }
 
 // A GIF with a two-colour global palette and `frames` frames of one pixel each, 40 ms apart, at
-// places moving along the canvas; only the first frame starts at the top-left corner.
-inline std::string Gif(int width, int height, int frames) {
+// places moving along the canvas; only the first frame starts at the top-left corner. With a
+// transparent colour FFmpeg decodes it into 32-bit pixels, else into 8-bit palette indices.
+inline std::string Gif(int width, int height, int frames, bool transparent = false) {
   std::string bytes = "GIF89a";
   PutLittle16(&bytes, width);
   PutLittle16(&bytes, height);
   bytes += std::string("\x80\x00\x00", 3);                   // a global palette of 2 colours
   bytes += std::string("\x00\x00\x00\xff\xff\xff", 6);
   for (int i = 0; i < frames; ++i) {
-    bytes += std::string("\x21\xf9\x04\x00\x04\x00\x00\x00", 8);  // 4 hundredths of a second
+    // 4 hundredths of a second; colour 1 transparent or not.
+    bytes += std::string("\x21\xf9\x04", 3) + (transparent ? '\x01' : '\x00') +
+             std::string("\x04\x00\x01\x00", 4);
     bytes += '\x2c';
     PutLittle16(&bytes, i % width);
     PutLittle16(&bytes, i / width % height);
