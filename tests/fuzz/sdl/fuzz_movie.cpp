@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "platform/sdl/movie_decoder.h"
 #include "tests/support/temp_folder.h"
 
@@ -33,6 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (Folder.empty()) abort();
   std::fprintf(stderr, "inputs are written to %s\n", Folder.c_str());
   atexit([] { test_support::RemoveTempFolder(Folder); });
+  // FFmpeg's complaints about broken inputs would bury libFuzzer's own lines.
+  av_log_set_level(AV_LOG_QUIET);
   return 0;
 }
 
