@@ -35,8 +35,9 @@ constexpr int MaxDecodeErrors = 64;
 // Seeks that land after the wanted time are retried this much earlier, growing 4 times each try.
 constexpr long long FirstSeekBackMs = 1000;
 constexpr int MaxSeekTries = 12;
-// Open (probe and first frame) gives up after this long; real movies open in milliseconds.
-constexpr long long OpenTimeLimitMs = 10000;
+// Open (probe and first frame) gives up after this long: real movies open in milliseconds, and
+// even the largest pictures allowed take a few seconds on a busy machine.
+constexpr long long OpenTimeLimitMs = 30000;
 
 const AVRational Milliseconds = {1, 1000};
 
