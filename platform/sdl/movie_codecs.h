@@ -21,6 +21,7 @@ extern "C" {
   X(FormatLibrary, av_seek_frame)                                                            \
   X(FormatLibrary, avformat_seek_file)                                                       \
   X(FormatLibrary, avformat_close_input)                                                     \
+  X(FormatLibrary, avformat_alloc_context)                                                   \
   X(CodecLibrary, av_packet_alloc)                                                           \
   X(CodecLibrary, av_packet_free)                                                            \
   X(CodecLibrary, av_packet_unref)                                                           \

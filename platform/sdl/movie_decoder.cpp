@@ -7,23 +7,62 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
+#include "platform/picture_size.h"
 #include "platform/sdl/movie_codecs.h"
+#include "platform/system.h"
 
 namespace {
 
-// Pictures wider or taller than this are refused rather than allocated.
+// The containers a movie may be, by FFmpeg's demuxer names. Playlists (concat, HLS) and every
+// other format that opens further files are left out, as are raw streams recognised by content.
+constexpr const char* MovieFormats = "avi,mov,matroska,ogg,asf,mpeg,mpegts,flv,gif";
+// Streams a file may hold: a demuxer that finds more drops the rest or refuses the file. Real
+// movies have a video track and a few sound or subtitle tracks.
+constexpr int MaxMovieStreams = 16;
+// Pictures wider or taller than this are refused rather than allocated; the number of pixels is
+// bounded as for pictures (MaxPicturePixels).
 constexpr int MaxMovieSide = 8192;
 // Frame-threaded decoding keeps up with large movies; more threads only add seek latency.
 constexpr unsigned MaxDecoderThreads = 4;
+// Above this many pixels a frame the decoder runs on one thread, since every frame thread holds
+// pictures of its own.
+constexpr long long ThreadedPixelLimit = 4096LL * 2304;
 // Decode errors in a row after which the track is taken as ended.
 constexpr int MaxDecodeErrors = 64;
 // Seeks that land after the wanted time are retried this much earlier, growing 4 times each try.
 constexpr long long FirstSeekBackMs = 1000;
 constexpr int MaxSeekTries = 12;
+// Open (probe and first frame) gives up after this long: real movies open in milliseconds, and
+// even the largest pictures allowed take a few seconds on a busy machine.
+constexpr long long OpenTimeLimitMs = 30000;
 
 const AVRational Milliseconds = {1, 1000};
+
+long long SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string OpenTooLong() {
+  return "opening it took more than " + std::to_string(OpenTimeLimitMs / 1000) + " s";
+}
+
+std::string ErrorText(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+// Why a picture of this size is not shown; empty when it may be.
+std::string SizeRefusal(long long width, long long height) {
+  if (width < 1 || height < 1) return "its pictures have no size";
+  std::string refusal = PictureSizeRefusal(width, height, MaxMovieSide, MaxMovieSide);
+  return refusal.empty() ? refusal : "it " + refusal;
+}
 
 // The video track to show: FFmpeg's best pick unless it is a still picture (cover art), else the
 // first other moving video track; -1 when there is none.
@@ -61,34 +100,109 @@ MovieDecoder::~MovieDecoder() {
   if (format_) MovieCodecs.avformat_close_input(&format_);
 }
 
+bool MovieDecoder::Closing() const {
+  return stop_.close || (openDeadline_ != 0 && SteadyMs() > openDeadline_);
+}
+
+// FFmpeg's reads and probes end at once when this gives 1.
+int MovieDecoder::Interrupted(void* decoder) {
+  return static_cast<const MovieDecoder*>(decoder)->Closing() ? 1 : 0;
+}
+
+bool MovieDecoder::StopWanted() const { return stop_.cancel || Closing(); }
+
+bool MovieDecoder::Refuse(const std::string& reason) {
+  WriteLog("Movie \"" + path_ + "\" not played: " + reason);
+  return false;
+}
+
+void MovieDecoder::StopPlaying(const std::string& reason) {
+  if (stopLogged_) return;
+  stopLogged_ = true;
+  WriteLog("Movie \"" + path_ + "\" stopped: " + reason);
+}
+
 bool MovieDecoder::Open(const std::string& path, MovieFrame* first) {
   if (format_ || !decoded_ || !held_ || !LoadMovieCodecs()) return false;
+  path_ = path;
   if (!packet_) packet_ = MovieCodecs.av_packet_alloc();
-  if (!packet_) return false;
-  // "file:" keeps names with a colon from being taken for a protocol; the white list keeps
-  // playlists inside a file from reaching anything but local files.
+  format_ = MovieCodecs.avformat_alloc_context();
+  if (!packet_ || !format_) return Refuse("out of memory");
+  format_->interrupt_callback = AVIOInterruptCB{&MovieDecoder::Interrupted, this};
+  openDeadline_ = SteadyMs() + OpenTimeLimitMs;
+  open_ = OpenTrack(first);
+  openDeadline_ = 0;
+  return open_;
+}
+
+void MovieDecoder::DiscardOtherStreams() {
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    format_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+  }
+}
+
+bool MovieDecoder::OpenTrack(MovieFrame* first) {
+  // "file:" keeps names with a colon from being taken for a protocol; the white lists keep the
+  // file from naming other files (playlists, references) and from being read as anything but a
+  // movie container.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  std::string url = "file:" + path;
+  av_dict_set(&options, "format_whitelist", MovieFormats, 0);
+  av_dict_set_int(&options, "max_streams", MaxMovieStreams, 0);
+  std::string url = "file:" + path_;
   int opened = MovieCodecs.avformat_open_input(&format_, url.c_str(), nullptr, &options);
   av_dict_free(&options);
-  if (opened < 0) return false;
-  if (MovieCodecs.avformat_find_stream_info(format_, nullptr) < 0) return false;
+  if (opened < 0) return Refuse("it cannot be opened as a movie (" + ErrorText(opened) + ")");
+  // Only the video track is decoded while the file is probed: the others are dropped first. In
+  // containers whose streams appear only as they are read, the pick waits for the probe.
   stream_ = FindVideoStream(format_);
-  if (stream_ < 0) return false;
-  for (unsigned i = 0; i < format_->nb_streams; ++i) {
-    if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
+  if (stream_ >= 0) DiscardOtherStreams();
+  std::vector<AVDictionary*> probeOptions(format_->nb_streams, nullptr);
+  for (AVDictionary*& streamOptions : probeOptions) {
+    av_dict_set_int(&streamOptions, "max_pixels", MaxPicturePixels, 0);
   }
+  int probed = MovieCodecs.avformat_find_stream_info(format_, probeOptions.data());
+  for (AVDictionary*& streamOptions : probeOptions) av_dict_free(&streamOptions);
+  if (StopWanted()) return Refuse(OpenTooLong());
+  if (probed < 0) return Refuse("its streams cannot be read (" + ErrorText(probed) + ")");
+  if (stream_ < 0) stream_ = FindVideoStream(format_);
+  if (stream_ < 0) return Refuse("it has no video track");
+  DiscardOtherStreams();
   AVStream* stream = format_->streams[stream_];
-  const AVCodec* decoder = MovieCodecs.avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!decoder) return false;
+  const AVCodecParameters* parameters = stream->codecpar;
+  // A size the container declares is checked before anything is decoded. FFmpeg gives none for
+  // a GIF, whose canvas the picture header reader finds.
+  long long width = parameters->width;
+  long long height = parameters->height;
+  if (std::string(format_->iformat->name) == "gif") {
+    const PictureHeader header = ReadPictureHeaderFile(path_);
+    if (header.format == PictureFormat::Gif && header.sized) {
+      width = std::max<long long>(width, header.width);
+      height = std::max<long long>(height, header.height);
+    }
+  }
+  if (width > 0 && height > 0) {
+    std::string refusal = SizeRefusal(width, height);
+    if (!refusal.empty()) return Refuse(refusal);
+  }
+  const AVCodec* decoder = MovieCodecs.avcodec_find_decoder(parameters->codec_id);
+  if (!decoder) return Refuse("FFmpeg has no decoder for its video track");
   codec_ = MovieCodecs.avcodec_alloc_context3(decoder);
-  if (!codec_ || MovieCodecs.avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
+  if (!codec_ || MovieCodecs.avcodec_parameters_to_context(codec_, parameters) < 0) {
+    return Refuse("its video decoder cannot be set up");
+  }
   codec_->pkt_timebase = stream->time_base;
+  // The decoder refuses every picture beyond the limit before allocating it.
+  codec_->max_pixels = MaxPicturePixels;
+  const long long pixels = width * height;
   codec_->thread_count =
-      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxDecoderThreads));
+      pixels > ThreadedPixelLimit
+          ? 1
+          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxDecoderThreads));
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (MovieCodecs.avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+  if (MovieCodecs.avcodec_open2(codec_, decoder, nullptr) < 0) {
+    return Refuse("its video decoder cannot be opened");
+  }
 
   if (stream->start_time != AV_NOPTS_VALUE) startTicks_ = stream->start_time;
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
@@ -101,52 +215,90 @@ bool MovieDecoder::Open(const std::string& path, MovieFrame* first) {
   if (frameMs_ == 0) frameMs_ = 40;
 
   // The first picture fixes the movie's size; later pictures of another size are scaled to it.
-  if (!ReceiveFrame(decoded_)) return false;
+  if (!ReceiveFrame(decoded_)) {
+    if (!failure_.empty()) return Refuse(failure_);
+    if (StopWanted()) return Refuse(OpenTooLong());
+    return Refuse("no picture of its video track decodes");
+  }
   width_ = decoded_->width;
   height_ = decoded_->height;
-  if (width_ < 1 || height_ < 1 || width_ > MaxMovieSide || height_ > MaxMovieSide ||
-      av_image_check_size(width_, height_, 0, nullptr) < 0) {
-    return false;
-  }
   long long ms = FrameMs(decoded_);
   bool converted = ConvertFrame(decoded_, first);
   first->ms = ms;
   av_frame_unref(decoded_);
-  open_ = converted;
-  return open_;
+  if (!converted) return Refuse("its first picture cannot be converted");
+  return true;
 }
 
-bool MovieDecoder::ReadPacket() {
+int MovieDecoder::ReadPacket() {
   for (;;) {
-    if (MovieCodecs.av_read_frame(format_, packet_) < 0) {
+    int read = MovieCodecs.av_read_frame(format_, packet_);
+    if (read < 0) {
       // End of file or a read error: empty what the decoder still holds.
+      if (read != AVERROR_EOF && !StopWanted() && failure_.empty()) {
+        // A demuxer that finds more streams than it may make gives up with an error.
+        failure_ = format_->nb_streams >= static_cast<unsigned>(MaxMovieStreams)
+                       ? "it has more than " + std::to_string(MaxMovieStreams) + " streams (" +
+                             ErrorText(read) + ")"
+                       : "it cannot be read on (" + ErrorText(read) + ")";
+      }
       MovieCodecs.avcodec_send_packet(codec_, nullptr);
       draining_ = true;
-      return false;
+      return 0;
     }
     bool wanted = packet_->stream_index == stream_ &&
                   (!needKeyFrame_ || (packet_->flags & AV_PKT_FLAG_KEY));
+    int sent = 0;
     if (wanted) {
       needKeyFrame_ = false;
-      // A packet the decoder rejects as broken is dropped; decoding goes on with the next.
-      MovieCodecs.avcodec_send_packet(codec_, packet_);
+      sent = MovieCodecs.avcodec_send_packet(codec_, packet_);
     }
     MovieCodecs.av_packet_unref(packet_);
-    if (wanted) return true;
+    if (wanted) return sent;
   }
 }
 
 bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
+  // A packet the decoder rejects as broken is dropped and decoding goes on with the next, up to
+  // MaxDecodeErrors in a row (a decoder refusing pictures beyond its limits rejects them all).
   int errors = 0;
+  int lastError = 0;
+  auto noteError = [&](int result) {
+    if (result >= 0 || result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+    ++errors;
+    lastError = result;
+  };
   while (!ended_) {
+    if (StopWanted()) return false;
     int result = MovieCodecs.avcodec_receive_frame(codec_, frame);
-    if (result >= 0) return true;
-    bool more = !draining_ && (result == AVERROR(EAGAIN) || ++errors < MaxDecodeErrors);
-    if (more) {
-      ReadPacket();
-    } else {
+    if (result >= 0) {
+      std::string refusal = SizeRefusal(frame->width, frame->height);
+      if (refusal.empty()) return true;
+      av_frame_unref(frame);
+      failure_ = refusal;
       ended_ = true;
+      return false;
     }
+    noteError(result);
+    if (draining_ || errors >= MaxDecodeErrors) {
+      ended_ = true;
+      continue;
+    }
+    noteError(ReadPacket());
+    // A stream that changes to a size beyond the limits is stopped there: the decoder refuses its
+    // pictures, and would go on refusing every packet to the end of the file.
+    if (codec_->width > 0 && codec_->height > 0) {
+      std::string refusal = SizeRefusal(codec_->width, codec_->height);
+      if (!refusal.empty()) {
+        failure_ = refusal;
+        ended_ = true;
+        return false;
+      }
+    }
+  }
+  if (errors >= MaxDecodeErrors && failure_.empty()) {
+    failure_ = "the decoder rejected " + std::to_string(errors) + " packets in a row (" +
+               ErrorText(lastError) + ")";
   }
   return false;
 }
@@ -213,6 +365,7 @@ bool MovieDecoder::DecodeNext(MovieFrame* frame) {
     av_frame_unref(decoded_);
     if (converted) return true;
   }
+  if (!failure_.empty()) StopPlaying(failure_);
   return false;
 }
 
@@ -255,6 +408,7 @@ int MovieDecoder::DecodeUpTo(long long ms, bool fromStart, MovieFrame* frame) {
     hasHeld_ = true;
     return converted ? 1 : -1;
   }
+  if (StopWanted()) return -1;
   if (!have) return fromStart ? -1 : 0;
   // The track ended: the last frame stays on.
   bool converted = ConvertFrame(held_, frame);
@@ -267,7 +421,7 @@ bool MovieDecoder::SeekTo(long long ms, MovieFrame* frame) {
   if (!open_) return false;
   ms = std::max(ms, 0LL);
   long long back = 0;
-  for (int tries = 0; tries < MaxSeekTries; ++tries) {
+  for (int tries = 0; tries < MaxSeekTries && !StopWanted(); ++tries) {
     long long from = tries == MaxSeekTries - 1 ? 0 : ms - back;
     back = back == 0 ? FirstSeekBackMs : back * 4;
     if (!SeekBefore(from)) {
@@ -281,5 +435,6 @@ bool MovieDecoder::SeekTo(long long ms, MovieFrame* frame) {
   av_frame_unref(held_);
   hasHeld_ = false;
   ended_ = true;
+  if (!failure_.empty()) StopPlaying(failure_);
   return false;
 }

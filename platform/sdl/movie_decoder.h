@@ -1,6 +1,7 @@
 // The video track of a movie file decoded frame by frame through FFmpeg into planar YUV 4:2:0.
 // Single-threaded: one thread at a time drives a decoder.
 #pragma once
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct MovieFrame {
   std::vector<unsigned char> planes[3];
 };
 
+// Asks, from another thread, that the decoder's work end early. Reads, probes, seeks and decodes
+// check it between packets and frames.
+struct MovieStopRequest {
+  std::atomic<bool> close{false};   // the movie is closing: nothing more is wanted from the file
+  std::atomic<bool> cancel{false};  // the seek or decode under way is no longer wanted
+};
+
 class MovieDecoder {
  public:
   MovieDecoder();
@@ -26,8 +34,9 @@ class MovieDecoder {
   MovieDecoder(const MovieDecoder&) = delete;
   MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-  // Opens the file's video track (local files only) and decodes its first frame into *first.
-  // false when the file cannot be read, has no video track, or no frame of it decodes.
+  // Opens the file's video track (local files of the containers in MovieFormats only) and decodes
+  // its first frame into *first. false when the file cannot be read, has no video track, breaks a
+  // limit (pictures, streams, time to open), or no frame of it decodes; the log says why.
   bool Open(const std::string& path, MovieFrame* first);
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -42,17 +51,33 @@ class MovieDecoder {
   // of the track when none does (ms beyond the end gives the last frame). Goes back to the key
   // frame before ms and decodes forward; DecodeNext then goes on after it. false when no frame
   // can be decoded; DecodeNext then gives nothing until the next seek.
+  // DecodeNext and SeekTo also give false at once when StopRequest asks for it.
   bool SeekTo(long long ms, MovieFrame* frame);
+  // Set by the thread that drives the decoder's owner; read while the decoder works.
+  MovieStopRequest& StopRequest() { return stop_; }
 
  private:
+  static int Interrupted(void* decoder);
+  bool Closing() const;
+  bool StopWanted() const;
+  bool Refuse(const std::string& reason);
+  void StopPlaying(const std::string& reason);
+  bool OpenTrack(MovieFrame* first);
+  void DiscardOtherStreams();
   bool ReceiveFrame(AVFrame* frame);
-  bool ReadPacket();
+  // Sends the next packet of the track to the decoder and gives what sending gave; 0 at the end.
+  int ReadPacket();
   bool SeekBefore(long long ms);
   // 1: *frame is the frame showing at ms; 0: the seek landed after ms; -1: nothing decodes.
   int DecodeUpTo(long long ms, bool fromStart, MovieFrame* frame);
   long long FrameMs(const AVFrame* frame);
   bool ConvertFrame(const AVFrame* source, MovieFrame* frame);
 
+  MovieStopRequest stop_;
+  std::string path_;             // for the log lines
+  long long openDeadline_ = 0;   // while Open runs: the steady-clock ms at which it gives up
+  std::string failure_;          // the limit that ended the track, for the log
+  bool stopLogged_ = false;      // the log says why the track stopped
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   AVPacket* packet_ = nullptr;

@@ -1,15 +1,23 @@
 // The worker that decodes a movie ahead of its clock, and the hand-over of due frames.
 #include "platform/sdl/movie_stream.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
 
-// Frames decoded ahead of the clock.
+// Frames decoded ahead of the clock: up to 4, fewer for large pictures so that the queue holds at
+// most QueueBudgetBytes, but always one.
 constexpr size_t MaxQueuedFrames = 4;
+constexpr long long QueueBudgetBytes = 64LL * 1024 * 1024;
 // When the frames run this far behind the clock (the graph was not drawn for a while, or the
 // decoder is slower than the movie), the worker seeks to the clock instead of decoding through.
 constexpr long long CatchUpMs = 1000;
+
+size_t QueueLength(int width, int height) {
+  const long long frameBytes = static_cast<long long>(width) * height * 3 / 2 + 1;
+  return static_cast<size_t>(std::clamp<long long>(QueueBudgetBytes / frameBytes, 1, MaxQueuedFrames));
+}
 
 }  // namespace
 
@@ -19,7 +27,8 @@ MovieStream::MovieStream(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<
       counter_(counter),
       width_(decoder_->Width()),
       height_(decoder_->Height()),
-      frameMs_(decoder_->FrameLengthMs()) {
+      frameMs_(decoder_->FrameLengthMs()),
+      maxQueued_(QueueLength(width_, height_)) {
   clock_.durationMs = decoder_->DurationMs();
   clock_.startCounter = counter_();
   lastDecodedMs_ = first->ms;
@@ -32,6 +41,8 @@ MovieStream::~MovieStream() {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
   }
+  // A seek or decode under way ends at the next packet or frame, a read at once.
+  decoder_->StopRequest().close = true;
   wake_.notify_all();
   worker_.join();
 }
@@ -71,6 +82,8 @@ void MovieStream::RequestSeek(long long ms) {
   seekMs_ = ms;
   lastTakenMs_ = ms;
   ended_ = false;
+  // The worker drops what it decodes now; it stops at the next packet or frame.
+  decoder_->StopRequest().cancel = true;
   for (QueuedFrame& queued : queue_) spare_.push_back(std::move(queued.frame));
   queue_.clear();
   wake_.notify_all();
@@ -112,13 +125,14 @@ void MovieStream::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     bool seeking = seekPending_;
-    if (!seeking && (ended_ || queue_.size() >= MaxQueuedFrames)) {
+    if (!seeking && (ended_ || queue_.size() >= maxQueued_)) {
       wake_.wait(lock);
       continue;
     }
     seekPending_ = false;
     long long target = seekMs_;
     unsigned generation = generation_;
+    decoder_->StopRequest().cancel = false;
     std::unique_ptr<MovieFrame> frame = SpareFrame();
     lock.unlock();
     bool decoded = seeking ? decoder_->SeekTo(target, frame.get()) : decoder_->DecodeNext(frame.get());

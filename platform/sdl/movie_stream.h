@@ -18,7 +18,7 @@ class MovieStream {
   // millisecond counter; the movie starts paused at 0 ms.
   MovieStream(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<MovieFrame> first,
               int (*counter)());
-  // Stops the worker and waits for it.
+  // Stops the worker and waits for it; a seek or decode under way ends within a frame.
   ~MovieStream();
   MovieStream(const MovieStream&) = delete;
   MovieStream& operator=(const MovieStream&) = delete;
@@ -53,6 +53,7 @@ class MovieStream {
   int width_;
   int height_;
   long long frameMs_;
+  size_t maxQueued_;  // frames decoded ahead at most
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable wake_;
