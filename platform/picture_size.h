@@ -21,7 +21,8 @@ struct PictureHeader {
   std::int64_t height = 0;  // 0 .. 2^32 - 1
   // Bytes a decoder may hold for the whole picture besides the pixels it gives out: the
   // coefficients of a progressive or multi-scan JPEG, one TIFF strip or tile of 16-bit samples,
-  // the ARGB pixels of lossless WebP (assumed for VP8X files too). At most 2^62.
+  // the ARGB pixels of lossless WebP (assumed for VP8X files too), the piece DDS reads at once.
+  // At most 2^62.
   std::int64_t workBytes = 0;
   // Why a sized picture is still not decoded (a DDS cube map, a DDS file cut short, ...); nullptr
   // when only its size can stop it.
