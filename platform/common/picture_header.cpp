@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/common/dds_picture.h"
 #include "platform/picture_size.h"
 
 namespace {
@@ -319,6 +320,7 @@ PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name) {
     if (version == 42 || version == 43)
       return got >= 8 ? TiffHeader(file, head, got) : Unsized(PictureFormat::Tiff);
   }
+  if (got >= 4 && std::memcmp(head, "DDS ", 4) == 0) return ReadDdsPictureHeader(file);
   if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
     return WebpHeader(head, got);
   if (HasTgaExtension(name)) {

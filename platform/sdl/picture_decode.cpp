@@ -6,7 +6,10 @@
 #include <SDL_image.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
+
+#include "platform/common/dds_picture.h"
 
 namespace {
 
@@ -33,13 +36,14 @@ void SwapRedAndBlue(SDL_Surface* surface) {
 }
 
 // Bytes a pixel takes in SDL_image's output and in the ARGB8888 copy made of any output other
-// than ABGR8888: GIF gives 8-bit indices, TIFF always ABGR8888; QOI's decoder makes its pixels
-// before the surface that holds them; the others give up to 4 bytes.
+// than ABGR8888: GIF gives 8-bit indices, TIFF always ABGR8888, and our DDS decoder ARGB8888; QOI's
+// decoder makes its pixels before the surface that holds them; the others give up to 4 bytes.
 int DecodedBytesPerPixel(PictureFormat format) {
   switch (format) {
     case PictureFormat::Gif:
       return 1 + 4;
     case PictureFormat::Tiff:
+    case PictureFormat::Dds:
       return 4;
     default:
       return 4 + 4;
@@ -63,6 +67,32 @@ std::string DecodeBytesRefusal(std::int64_t bytes) {
   return reason;
 }
 
+// DDS, by our own decoder straight into an ARGB8888 surface. The header is read again from the
+// same open file and its pixels checked against MaxPicturePixels again, so that a file rewritten in
+// place since cannot make this allocate more.
+SDL_Surface* DecodeDds(SDL_RWops* file) {
+  unsigned char head[DdsHeaderBytes];
+  const Sint64 fileBytes = SDL_RWsize(file);
+  const auto got = static_cast<std::int64_t>(SDL_RWread(file, head, 1, sizeof head));
+  const DdsLayout layout = ReadDdsLayout(head, got, fileBytes);
+  if (!layout.sized || layout.refusal ||
+      !PictureSizeRefusal(layout.width, layout.height, INT_MAX, INT_MAX).empty())
+    return nullptr;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(layout.width),
+                                     static_cast<int>(layout.height), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  const DdsReader read = [file](unsigned char* out, std::int64_t count) {
+    return static_cast<std::int64_t>(SDL_RWread(file, out, 1, static_cast<size_t>(count))) == count;
+  };
+  if (!DecodeDdsImage(layout, read, static_cast<std::uint32_t*>(surface->pixels),
+                      surface->pitch / 4)) {
+    SDL_FreeSurface(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
 // The decoder of one format; none for Unknown.
 SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file) {
   switch (format) {
@@ -82,6 +112,8 @@ SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file) {
       return IMG_LoadQOI_RW(file);
     case PictureFormat::Webp:
       return IMG_LoadWEBP_RW(file);
+    case PictureFormat::Dds:
+      return DecodeDds(file);
     case PictureFormat::Unknown:
       break;
   }
@@ -138,6 +170,9 @@ DecodedPicture DecodeOpenedPicture(OpenedPicture* opened) {
     // Red and blue swapped in place, no second picture.
     SwapRedAndBlue(loaded);
     picture.surface = loaded;
+  } else if (loaded->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_HasColorKey(loaded) &&
+             !SDL_HasSurfaceRLE(loaded)) {
+    picture.surface = loaded;  // already what is given out (DDS)
   } else {
     // ARGB8888 turns a colour key or a palette's transparency into alpha.
     picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -1,8 +1,36 @@
-// Arbitrary bytes as a picture file through the header reader and the refusal rules.
+// Arbitrary bytes as a picture file through the header reader and the refusal rules; a DDS file
+// that passes them is decoded too, by our own decoder.
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "fuzz_work_folder.h"
+#include "platform/common/dds_picture.h"
 #include "platform/picture_size.h"
+
+namespace {
+
+// The same bytes as the file, read in pieces from just after the header: the header check saw the
+// whole top-level image in the file, so every read is there and no piece is larger than promised.
+void DecodeDds(const PictureHeader& header, const uint8_t* data, size_t size) {
+  const auto bytes = static_cast<std::int64_t>(size);
+  const DdsLayout layout = ReadDdsLayout(data, bytes, bytes);
+  if (!layout.sized || layout.width != header.width || layout.height != header.height ||
+      layout.refusal != nullptr)
+    __builtin_trap();
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(layout.width * layout.height));
+  std::int64_t at = DdsHeaderBytes;
+  const DdsReader read = [&](unsigned char* out, std::int64_t count) {
+    if (count <= 0 || count > DdsPieceBytes || count > bytes - at) __builtin_trap();
+    std::memcpy(out, data + at, static_cast<size_t>(count));
+    at += count;
+    return true;
+  };
+  if (!DecodeDdsImage(layout, read, pixels.data(), layout.width)) __builtin_trap();
+  if (at - DdsHeaderBytes != layout.imageBytes) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EnterFuzzFolder();
@@ -18,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       header.workBytes < 0 || header.workBytes > (std::int64_t{1} << 62) ||
       (header.sized && header.format == PictureFormat::Unknown))
     __builtin_trap();
-  PictureRefusal(header, DefaultMaxTextureSide, DefaultMaxTextureSide);
+  const std::string refusal = PictureRefusal(header, DefaultMaxTextureSide, DefaultMaxTextureSide);
+  if (refusal.empty() && header.format == PictureFormat::Dds) DecodeDds(header, data, size);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/sdl/graphics_internal.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/dds_bytes.h"
 #include "tests/support/peak_resident.h"
 #include "tests/support/picture_bytes.h"
 
@@ -208,5 +209,44 @@ TEST_F(GraphicsTest, DecodeReadsTheFileItsHeaderWasReadFromWhateverTheNameNowHol
   EXPECT_EQ(picture.surface->h, 6);
   SDL_FreeSurface(picture.surface);
 }
+
+// DDS, read by our own decoder: its size passes the same limits, and what the decoder does not
+// read is refused before anything is allocated for the pixels.
+INSTANTIATE_TEST_SUITE_P(
+    Dds, RefusedPictures,
+    ::testing::Values(
+        RefusedCase{"dds", "huge.dds", DdsBlocks(16000, 16000, "DXT1", {}), TooManyPixels},
+        RefusedCase{"dds above the largest texture", "wide.dds", DdsBlocks(40000, 4, "DXT5", {}),
+                    "declares 40000 x 4 pixels, more than the largest texture (16384 x 16384)"},
+        RefusedCase{"dds header cut short", "cut.dds", Cut(DdsSolid(64, 64, 0xF800), 100),
+                    Unreadable},
+        RefusedCase{"dds image cut short", "cut.dds", DdsBlocks(8192, 8192, "DXT1", Bytes(1000)),
+                    "is a DDS file cut short before the end of its top-level image"},
+        RefusedCase{"dds unknown pixel format", "ati2.dds", DdsBlocks(64, 64, "ATI2", Bytes(4096)),
+                    "is a DDS file of a pixel format the viewer does not read"},
+        RefusedCase{"dds dx10 extended header", "dx10.dds", DdsBlocks(64, 64, "DX10", Bytes(4096)),
+                    "is a DDS file with a DX10 extended header, which the viewer does not read"},
+        RefusedCase{"dds cube map", "cube.dds",
+                    PatchedWord(DdsSolid(64, 64, 0xF800), DdsCaps2At, 0xFE00),
+                    "is a DDS cube map, which the viewer does not read"},
+        RefusedCase{"dds volume", "volume.dds",
+                    PatchedWord(DdsSolid(64, 64, 0xF800), DdsCaps2At, 0x200000),
+                    "is a DDS volume texture, which the viewer does not read"}),
+    CaseName());
+
+Bytes SolidArgbDds(std::uint32_t w, std::uint32_t h, std::uint32_t argb) {
+  Bytes image;
+  for (std::uint32_t i = 0; i < w * h; ++i) PutLittle(image, argb, 4);
+  return DdsMasked(w, h, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, image);
+}
+
+// 0x3333 is 0x336699 in RGB 565, which widens to 0x31659C.
+INSTANTIATE_TEST_SUITE_P(
+    Dds, PictureFormats,
+    ::testing::Values(FormatCase{"dds dxt1", "a.dds", Made(DdsSolid(8, 6, 0x3333)), 3},
+                      FormatCase{"dds argb 32", "a.dds", Made(SolidArgbDds(8, 6, 0xFF336699)), 0},
+                      FormatCase{"dds under a png name", "dds.png", Made(DdsSolid(8, 6, 0x3333)),
+                                 3}),
+    CaseName());
 
 }  // namespace
