@@ -1,8 +1,10 @@
 // Arbitrary bytes as a picture file through the whole load: opened, header read and checked, then
 // decoded by the format's decoder on the real backend, as LoadPicture does. A decode runs when its
 // reservation fits the workers' budget (as on a worker with nothing else underway), so the limits
-// in flags/picture_load, set from that budget, catch any decode that holds more than it reserved.
-// SDL's allocator is left to the C library, so that every block is seen by the limits.
+// in flags/picture_load, set from that budget, catch any decode that holds more than it reserved:
+// no block above DecodeBytesBudget (128 MB), and a resident size within the budget, ASan's
+// quarantine (256 MB) and the fuzzer's own (about 120 MB), with room (800 MB in all). SDL's
+// allocator is left to the C library, so that every block is seen by the limits.
 #include <SDL_image.h>
 
 #include <cstdint>
