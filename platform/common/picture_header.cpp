@@ -114,7 +114,8 @@ PictureHeader PngHeader(std::FILE* file, const unsigned char* head, size_t got) 
   if (got < 24 || std::memcmp(head + 12, "IHDR", 4) != 0) return Unsized(PictureFormat::Png);
   std::int64_t chunkBytes = 0;
   const bool whole = WalkPngChunks(file, &chunkBytes);
-  PictureHeader header = Sized(PictureFormat::Png, Big(head + 16, 4), Big(head + 20, 4), chunkBytes);
+  PictureHeader header =
+      Sized(PictureFormat::Png, Big(head + 16, 4), Big(head + 20, 4), chunkBytes);
   if (!whole) header.refusal = "is cut short: a chunk runs past the end of the file";
   return header;
 }

@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NeedsMb(4 + 6 + 76 + std::int64_t{4000} * 2 * (1 << 20) + 3)},
         // The raw strip is held to libtiff's limit: ten times the decoded strip, and 4 KB.
         RefusedCase{"tiff raw strip", "strip.tif", TiffWithHugeStrip(),
-                    NeedsMb(std::int64_t{8192} * 8192 * (4 + 6) + 84 + std::int64_t{8192} * 8192 * 60 +
-                            4096)},
+                    NeedsMb(std::int64_t{8192} * 8192 * (4 + 6) + 84 +
+                            std::int64_t{8192} * 8192 * 60 + 4096)},
         RefusedCase{"png compressed text", "text.png", PngWithCompressedText(80),
                     NeedsMb(CompressedTextBytes(80))},
         RefusedCase{"png cut inside a text chunk", "cut_text.png", PngCutInText(), CutShort},
