@@ -11,11 +11,12 @@ constexpr int BlendNone = 0;
 constexpr int BlendAlpha = 1;
 
 // Loads an image file into a graph handle; -1 when it cannot be loaded. The file's content names
-// its format: PNG, JPEG, BMP, GIF, TIFF or BigTIFF, QOI, WebP; TGA, which has none, is read by a
-// ".tga" name. Refused before anything decodes it, -1 as for a missing file and a log line naming
-// the file and the reason: any other content (SVG too), a header whose size cannot be read, a
-// side above the renderer's largest texture (16384 where it reports none), more than 64 x 2^20
-// pixels, or a decode that would need more than 1088 MB. The same holds for LoadDividedGraph.
+// its format: PNG, JPEG, BMP, TIFF or BigTIFF; TGA, which has none, is read by a ".tga" name.
+// Refused before anything decodes it, -1 as for a missing file and a log line naming the file and
+// the reason: any other content (SVG, GIF, QOI and WebP too), a header whose size cannot be read,
+// a TIFF compression other than none, CCITT, LZW, JPEG, deflate and PackBits, a side above the
+// renderer's largest texture (16384 where it reports none), more than 64 x 2^20 pixels, or a
+// decode that would need more than 1088 MB. The same holds for LoadDividedGraph.
 int LoadGraph(const std::string& path);
 // Loads an image cut into count cells of cellWidth x cellHeight, across x down, in reading order,
 // into handles[0..count-1]; pixels beyond the whole cells belong to no cell. All cells share one

@@ -11,7 +11,7 @@ constexpr int DefaultMaxTextureSide = 16384;
 constexpr std::int64_t MaxPicturePixels = std::int64_t{64} * 1024 * 1024;
 
 // The picture formats the viewer reads.
-enum class PictureFormat { Unknown, Png, Jpeg, Bmp, Gif, Tga, Tiff, Qoi, Webp, Dds };
+enum class PictureFormat { Unknown, Png, Jpeg, Bmp, Tga, Tiff, Dds };
 
 // What a picture file's header says.
 struct PictureHeader {
@@ -20,26 +20,27 @@ struct PictureHeader {
   std::int64_t width = 0;   // 0 .. 2^32 - 1
   std::int64_t height = 0;  // 0 .. 2^32 - 1
   // Bytes a decoder may hold for the whole picture besides the pixels it gives out: the
-  // coefficients of a progressive or multi-scan JPEG, one TIFF strip or tile of 16-bit samples,
-  // the ARGB pixels of lossless WebP (assumed for VP8X files too), the piece DDS reads at once.
-  // At most 2^62.
+  // coefficients of a progressive or multi-scan JPEG; what libpng may inflate and keep for the
+  // chunks other than the image data; TIFF's directory data, its largest raw strip or tile and
+  // one strip or tile of 16-bit samples; the piece DDS reads at once. At most 2^62.
   std::int64_t workBytes = 0;
-  // Why a sized picture is still not decoded (a DDS cube map, a DDS file cut short, ...); nullptr
-  // when only its size can stop it.
-  const char* refusal = nullptr;
+  // Why the file must not reach its decoder although its size was read (a TIFF compression
+  // libtiff cannot decode within bounds, a PNG chunk past the file's end, a DDS cube map or a DDS
+  // file cut short); empty otherwise.
+  std::string refusal;
 };
 
 // Reads the header of the picture file open as file, from its start, leaving the position
-// anywhere. The format is found by content: PNG (IHDR), JPEG (first frame header, as libjpeg
-// finds it), BMP, GIF (first image, and its logical screen where larger), TIFF and BigTIFF (first
-// directory), QOI, WebP (VP8, VP8L or VP8X), DDS (top-level image); TGA, which has no signature, by a name ending in
-// ".tga". Anything else, SVG included, is Unknown.
+// anywhere. The format is found by content: PNG (IHDR, then every chunk's header), JPEG (first
+// frame header, as libjpeg finds it), BMP, TIFF and BigTIFF (first directory), DDS (top-level
+// image); TGA, which has no signature, by a name ending in ".tga". Anything else, SVG, GIF, QOI
+// and WebP included, is Unknown.
 PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name);
 // The same for the file at path; Unknown when it cannot be opened.
 PictureHeader ReadPictureHeaderFile(const std::string& path);
 // Why a picture with this header is not loaded: a format the viewer does not read, a size that
-// cannot be read, one PictureSizeRefusal refuses, or the header's own refusal; empty when it may
-// be decoded.
+// cannot be read, the header's own refusal, or a size PictureSizeRefusal refuses; empty when it
+// may be decoded.
 std::string PictureRefusal(const PictureHeader& header, int maxWidth, int maxHeight);
 // Why a picture of width x height pixels is not loaded: a side above maxWidth x maxHeight (the
 // renderer's largest texture), or more than MaxPicturePixels; empty when it may be loaded.

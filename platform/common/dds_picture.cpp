@@ -281,6 +281,6 @@ PictureHeader ReadDdsPictureHeader(std::FILE* file) {
   header.width = layout.width;
   header.height = layout.height;
   header.workBytes = DdsPieceBytes;
-  header.refusal = layout.refusal;
+  if (layout.refusal) header.refusal = layout.refusal;
   return header;
 }

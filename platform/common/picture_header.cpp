@@ -1,11 +1,12 @@
-// Picture headers: a few reads and seeks per file, never the pixel data. Each reader finds the
-// size the way the format's decoder does, or reports no size where the decoder could go on to
-// another one.
+// Picture headers: reads and seeks over a file's headers (every chunk header of a PNG, the first
+// directory of a TIFF), never the pixel data. Each reader finds the size the way the format's
+// decoder does, and what else the decoder may hold besides the pixels.
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/common/dds_picture.h"
@@ -17,11 +18,16 @@ namespace {
 // skips any number; a file with more is not read).
 constexpr int MaxJpegSegments = 1024;
 constexpr long MaxJpegSkippedBytes = 1 << 20;
-// GIF extension blocks looked at before the first image descriptor.
-constexpr int MaxGifBlocks = 4096;
 // Entries of a TIFF directory; libtiff refuses directories with more.
 constexpr std::uint64_t MaxTiffEntries = 4096;
 constexpr std::int64_t MaxWorkBytes = std::int64_t{1} << 62;
+// What libpng inflates at most for one compressed chunk (zTXt, iTXt, iCCP): its default limit on
+// a chunk's memory. Deflate expands a byte into at most 1032.
+constexpr std::int64_t MaxPngInflatedBytes = 8000000;
+constexpr std::int64_t DeflateMaxRatio = 1032;
+// Bytes of TIFF strip or tile byte counts read for the largest one; beyond it the largest is
+// taken as the most libtiff reads for a strip.
+constexpr std::uint64_t MaxTiffCountBytes = std::uint64_t{1} << 26;
 constexpr std::int64_t MaxSide = 0xFFFFFFFF;
 
 struct FileCloser {
@@ -57,6 +63,11 @@ std::int64_t Times(std::int64_t a, std::int64_t b) {
   return __builtin_mul_overflow(a, b, &product) || product > MaxWorkBytes ? MaxWorkBytes : product;
 }
 
+// a + b for non-negative terms, saturating at MaxWorkBytes.
+std::int64_t Plus(std::int64_t a, std::int64_t b) {
+  return a > MaxWorkBytes - b ? MaxWorkBytes : a + b;
+}
+
 PictureHeader Sized(PictureFormat format, std::uint64_t width, std::uint64_t height,
                     std::int64_t workBytes = 0) {
   PictureHeader header;
@@ -74,10 +85,40 @@ PictureHeader Unsized(PictureFormat format) {
   return header;
 }
 
+// What libpng may hold for the chunks of a PNG other than its header and image data, found by
+// walking every chunk header up to IEND: a chunk read into memory and kept (twice its length),
+// and for zTXt, iTXt and iCCP twice what it inflates to as well. A length above 2^31 - 1 stops
+// libpng, and the walk. False when a chunk runs past the file's end before IEND: SDL_image's
+// reader does not stop libpng at the end of the file, which then reads the last chunk header
+// again and again, skipping an ancillary chunk whose checksum fails, for ever.
+bool WalkPngChunks(std::FILE* file, std::int64_t* bytes) {
+  std::uint64_t offset = 8;
+  unsigned char chunk[8];
+  auto is = [&chunk](const char* type) { return std::memcmp(chunk + 4, type, 4) == 0; };
+  for (;;) {
+    if (!ReadAt(file, offset, chunk, sizeof chunk)) return false;
+    const auto length = static_cast<std::int64_t>(Big(chunk, 4));
+    if (length > 0x7FFFFFFF) return true;
+    unsigned char crc[4];
+    if (!ReadAt(file, offset + 8 + static_cast<std::uint64_t>(length), crc, sizeof crc))
+      return false;
+    if (is("IEND")) return true;
+    if (!is("IHDR") && !is("IDAT")) *bytes = Plus(*bytes, 2 * length);
+    if (is("zTXt") || is("iTXt") || is("iCCP"))
+      *bytes = Plus(*bytes, 2 * std::min(MaxPngInflatedBytes, length * DeflateMaxRatio));
+    offset += 12 + static_cast<std::uint64_t>(length);
+  }
+}
+
 // Signature, then the IHDR chunk, which libpng requires first: length, "IHDR", width, height.
-PictureHeader PngHeader(const unsigned char* head, size_t got) {
+PictureHeader PngHeader(std::FILE* file, const unsigned char* head, size_t got) {
   if (got < 24 || std::memcmp(head + 12, "IHDR", 4) != 0) return Unsized(PictureFormat::Png);
-  return Sized(PictureFormat::Png, Big(head + 16, 4), Big(head + 20, 4));
+  std::int64_t chunkBytes = 0;
+  const bool whole = WalkPngChunks(file, &chunkBytes);
+  PictureHeader header =
+      Sized(PictureFormat::Png, Big(head + 16, 4), Big(head + 20, 4), chunkBytes);
+  if (!whole) header.refusal = "is cut short: a chunk runs past the end of the file";
+  return header;
 }
 
 bool IsJpegFrameMarker(int marker) {
@@ -162,39 +203,6 @@ PictureHeader BmpHeader(const unsigned char* head, size_t got) {
   return Sized(PictureFormat::Bmp, w < 0 ? -std::int64_t{w} : w, h < 0 ? -std::int64_t{h} : h);
 }
 
-// SDL_image decodes the first image whose descriptor and LZW code size it can read, skipping
-// extension blocks before it; an image with no pixels or a code size above 12 would send it on
-// to a later image, so such a file has no size here. The logical screen bounds the size too.
-PictureHeader GifHeader(std::FILE* file, const unsigned char* head, size_t got) {
-  const PictureHeader none = Unsized(PictureFormat::Gif);
-  if (got < 13) return none;
-  std::uint64_t offset = 13;
-  if (head[10] & 0x80) offset += 3u << ((head[10] & 0x07) + 1);  // global colour table
-  unsigned char block[10];
-  for (int i = 0; i < MaxGifBlocks; ++i) {
-    if (!ReadAt(file, offset, block, 1)) return none;
-    if (block[0] == 0x2C) {
-      if (!ReadAt(file, offset, block, 10)) return none;
-      const std::uint64_t width = Little(block + 5, 2);
-      const std::uint64_t height = Little(block + 7, 2);
-      offset += 10;
-      if (block[9] & 0x80) offset += 3u << ((block[9] & 0x07) + 1);  // local colour table
-      if (width == 0 || height == 0 || !ReadAt(file, offset, block, 1) || block[0] > 12)
-        return none;
-      return Sized(PictureFormat::Gif, std::max(width, Little(head + 6, 2)),
-                   std::max(height, Little(head + 8, 2)));
-    }
-    if (block[0] != 0x21) return none;
-    offset += 2;  // introducer and label, then data sub-blocks up to an empty one
-    for (;;) {
-      if (!ReadAt(file, offset, block, 1)) return none;
-      offset += 1 + block[0];
-      if (block[0] == 0) break;
-    }
-  }
-  return none;
-}
-
 // The value of a TIFF directory entry as libtiff reads a count-1 integer tag: any integer type
 // with a non-negative value held in the entry itself; -1 for anything else (libtiff fails on it).
 std::int64_t TiffValue(const unsigned char* entry, bool bigTiff, bool bigEndian) {
@@ -228,9 +236,87 @@ std::int64_t TiffValue(const unsigned char* entry, bool bigTiff, bool bigEndian)
   }
 }
 
+// Bytes of one value of a TIFF field type; 8 for a type libtiff does not know.
+std::int64_t TiffTypeBytes(std::uint64_t type) {
+  switch (type) {
+    case 1:  // BYTE, ASCII, SBYTE, UNDEFINED
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:  // SHORT, SSHORT
+    case 8:
+      return 2;
+    case 4:  // LONG, SLONG, FLOAT, IFD
+    case 9:
+    case 11:
+    case 13:
+      return 4;
+    default:  // RATIONAL, SRATIONAL, DOUBLE, LONG8, SLONG8, IFD8
+      return 8;
+  }
+}
+
+// Compressions libtiff decodes holding no more than the strip or tile it decodes: none, CCITT
+// (RLE, group 3, group 4, RLEW), LZW, JPEG, deflate (both codes) and PackBits. The others hand the
+// data to libraries that allocate by what the data declares (JBIG) or are not bounded as well
+// (old-style JPEG, LZMA, ZSTD, WebP, LERC ...).
+bool IsBoundedTiffCompression(std::int64_t compression) {
+  switch (compression) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 32771:
+    case 5:
+    case 7:
+    case 8:
+    case 32946:
+    case 32773:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The largest value of a strip or tile byte count entry (SHORT, LONG or LONG8, held in the entry
+// or at its offset); -1 when it cannot be read or holds more than MaxTiffCountBytes.
+std::int64_t LargestTiffCount(std::FILE* file, const unsigned char* entry, bool bigTiff,
+                              bool bigEndian) {
+  const std::uint64_t type = Read(entry + 2, 2, bigEndian);
+  const std::uint64_t count = Read(entry + 4, bigTiff ? 8 : 4, bigEndian);
+  const unsigned size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+  if (size == 0 || count > MaxTiffCountBytes / size) return -1;
+  const unsigned fieldBytes = bigTiff ? 8 : 4;
+  const unsigned char* field = entry + (bigTiff ? 12 : 8);
+  std::uint64_t largest = 0;
+  std::uint64_t left = count * size;
+  if (left <= fieldBytes) {
+    for (unsigned at = 0; at < left; at += size)
+      largest = std::max(largest, Read(field + at, static_cast<int>(size), bigEndian));
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(largest, MaxWorkBytes));
+  }
+  std::uint64_t offset = Read(field, static_cast<int>(fieldBytes), bigEndian);
+  unsigned char values[4096];
+  while (left > 0) {
+    const size_t n = static_cast<size_t>(std::min<std::uint64_t>(sizeof values, left));
+    if (!ReadAt(file, offset, values, n)) return -1;
+    for (size_t at = 0; at < n; at += size)
+      largest = std::max(largest, Read(values + at, static_cast<int>(size), bigEndian));
+    offset += n;
+    left -= n;
+  }
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(largest, MaxWorkBytes));
+}
+
 // The first directory of a classic TIFF or a BigTIFF: ImageWidth, ImageLength, SamplesPerPixel,
-// TileWidth and TileLength, each the largest of its entries (libtiff keeps the last). The
-// decoder reads whole strips or tiles of up to 16-bit samples, a strip at most the picture.
+// TileWidth and TileLength, each the largest of its entries (libtiff keeps the last), and the
+// compression, refused unless bounded. libtiff holds besides the pixels:
+// - every entry's values, private ones included: read, then kept (twice their bytes), the strip
+//   and tile tables also as 64-bit numbers;
+// - one decoded strip or tile of up to 16-bit samples, a strip at most the picture;
+// - one strip or tile's raw bytes: the largest byte count, at most ten times the decoded strip
+//   and 4 KB (libtiff's own limit, taken whole when the counts cannot be read).
 PictureHeader TiffHeader(std::FILE* file, const unsigned char* head, size_t got) {
   const PictureHeader none = Unsized(PictureFormat::Tiff);
   const bool bigEndian = head[0] == 'M';
@@ -251,9 +337,29 @@ PictureHeader TiffHeader(std::FILE* file, const unsigned char* head, size_t got)
   std::int64_t samples = 1;
   std::int64_t tileWidth = 0;
   std::int64_t tileLength = 0;
+  std::int64_t refusedCompression = -1;  // -1: none refused
+  std::int64_t valueBytes = 0;
+  std::int64_t largestRaw = -1;  // -1: no byte counts read
+  bool countsUnreadable = false;
   for (size_t at = 0; at < entries.size(); at += entryBytes) {
     const unsigned char* entry = &entries[at];
     const std::uint64_t tag = read(entry, 2);
+    const auto values = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(read(entry + 4, bigTiff ? 8 : 4), MaxWorkBytes));
+    valueBytes = Plus(valueBytes, Times(Times(values, TiffTypeBytes(read(entry + 2, 2))), 2));
+    const bool stripTable = tag == 273 || tag == 279 || tag == 324 || tag == 325;
+    if (stripTable) valueBytes = Plus(valueBytes, Times(values, 8));
+    if (tag == 279 || tag == 325) {
+      const std::int64_t largest = LargestTiffCount(file, entry, bigTiff, bigEndian);
+      if (largest < 0) countsUnreadable = true;
+      largestRaw = std::max(largestRaw, largest);
+    }
+    if (tag == 259) {
+      const std::int64_t compression = TiffValue(entry, bigTiff, bigEndian);
+      if (compression < 0) return none;
+      if (!IsBoundedTiffCompression(compression)) refusedCompression = compression;
+      continue;
+    }
     std::int64_t* field = tag == 256 ? &width : tag == 257 ? &height : tag == 277 ? &samples
                         : tag == 322 ? &tileWidth : tag == 323 ? &tileLength : nullptr;
     if (!field) continue;
@@ -263,33 +369,17 @@ PictureHeader TiffHeader(std::FILE* file, const unsigned char* head, size_t got)
   }
   if (width < 0 || height < 0) return none;
   const std::int64_t strip = std::max(Times(width, height), Times(tileWidth, tileLength));
-  return Sized(PictureFormat::Tiff, width, height, Times(Times(strip, samples), 2));
-}
-
-// "RIFF", size, "WEBP", then the first chunk, which SDL_image requires to be VP8, VP8L or VP8X:
-// libwebp takes the VP8X canvas, else the size in the VP8 key frame or VP8L header.
-PictureHeader WebpHeader(const unsigned char* head, size_t got) {
-  const PictureHeader none = Unsized(PictureFormat::Webp);
-  const unsigned char* data = head + 20;
-  if (got >= 30 && std::memcmp(head + 12, "VP8 ", 4) == 0) {
-    if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A) return none;
-    return Sized(PictureFormat::Webp, Little(data + 6, 2) & 0x3FFF, Little(data + 8, 2) & 0x3FFF);
+  const std::int64_t decodedStrip = Times(Times(strip, samples), 2);
+  const std::int64_t rawLimit = Plus(Times(decodedStrip, 10), 4096);
+  const bool rawKnown = largestRaw >= 0 && !countsUnreadable;
+  const std::int64_t raw = rawKnown ? std::min(largestRaw, rawLimit) : rawLimit;
+  PictureHeader header = Sized(PictureFormat::Tiff, width, height,
+                               Plus(Plus(decodedStrip, valueBytes), raw));
+  if (refusedCompression >= 0) {
+    header.refusal = "uses TIFF compression " + std::to_string(refusedCompression) +
+                     ", which the viewer does not decode";
   }
-  std::uint64_t width = 0;
-  std::uint64_t height = 0;
-  if (got >= 25 && std::memcmp(head + 12, "VP8L", 4) == 0 && data[0] == 0x2F) {
-    const std::uint64_t bits = Little(data + 1, 4);
-    width = (bits & 0x3FFF) + 1;
-    height = (bits >> 14 & 0x3FFF) + 1;
-  } else if (got >= 30 && std::memcmp(head + 12, "VP8X", 4) == 0) {
-    width = Little(data + 4, 3) + 1;
-    height = Little(data + 7, 3) + 1;
-  } else {
-    return none;
-  }
-  // Lossless pictures are decoded whole into ARGB first.
-  const auto pixels = static_cast<std::int64_t>(width * height);
-  return Sized(PictureFormat::Webp, width, height, Times(pixels, 4));
+  return header;
 }
 
 bool HasTgaExtension(const std::string& name) {
@@ -306,23 +396,15 @@ PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return {};
   const size_t got = std::fread(head, 1, sizeof head, file);
   static const unsigned char PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (got >= 8 && std::memcmp(head, PngSignature, 8) == 0) return PngHeader(head, got);
+  if (got >= 8 && std::memcmp(head, PngSignature, 8) == 0) return PngHeader(file, head, got);
   if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return JpegHeader(file);
   if (got >= 2 && head[0] == 'B' && head[1] == 'M') return BmpHeader(head, got);
-  if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
-    return GifHeader(file, head, got);
-  if (got >= 4 && std::memcmp(head, "qoif", 4) == 0) {
-    if (got < 12) return Unsized(PictureFormat::Qoi);
-    return Sized(PictureFormat::Qoi, Big(head + 4, 4), Big(head + 8, 4));
-  }
   if (got >= 4 && (std::memcmp(head, "II", 2) == 0 || std::memcmp(head, "MM", 2) == 0)) {
     const std::uint64_t version = Read(head + 2, 2, head[0] == 'M');
     if (version == 42 || version == 43)
       return got >= 8 ? TiffHeader(file, head, got) : Unsized(PictureFormat::Tiff);
   }
   if (got >= 4 && std::memcmp(head, "DDS ", 4) == 0) return ReadDdsPictureHeader(file);
-  if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
-    return WebpHeader(head, got);
   if (HasTgaExtension(name)) {
     if (got < 18) return Unsized(PictureFormat::Tga);
     return Sized(PictureFormat::Tga, Little(head + 12, 2), Little(head + 14, 2));

@@ -95,7 +95,7 @@ int StartGraphics(const ScreenSettings& settings) {
     return -1;
   }
   // The loaders of the formats the viewer reads start here, so that no worker thread starts one.
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF | IMG_INIT_WEBP);
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF);
   ImagesStarted = 1;
   Uint32 windowFlags = settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   Window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,

@@ -2,8 +2,9 @@
 // again; start-up and the select screen make dozens of them in a burst, on the decoding workers and
 // the drawing thread. From the C library each would be thousands of 4 KB page faults. SDL's blocks
 // of 2 MB and more (malloc, calloc and realloc alike) are therefore mappings of their own, starting
-// on a 2 MB boundary and advised for huge pages; a freed one is unmapped at once. Smaller blocks,
-// and the large ones when the table below is full, are the C library's.
+// on a 2 MB boundary, the whole huge pages they fill advised for huge pages; a freed one is
+// unmapped at once. Smaller blocks, and the large ones when the table below is full, are the C
+// library's.
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -31,8 +32,11 @@ struct LargeBlock {
 std::mutex LargeBlockLock;
 LargeBlock LargeBlocks[MaxLargeBlocks];
 
-// A new mapping of size bytes (a multiple of 2 MB) starting on a 2 MB boundary; nullptr on failure.
-void* MapAligned(std::size_t size) {
+// A new mapping of size bytes (a multiple of 2 MB) starting on a 2 MB boundary, for a block of
+// used bytes; nullptr on failure. Only the huge pages that the block fills are advised for huge
+// pages: the tail past them is kept on small pages even where huge pages are the system's default,
+// so that a block a little above 4 MB (SDL's picture with its header) costs no third huge page.
+void* MapAligned(std::size_t size, std::size_t used) {
   const std::size_t span = size + HugePageSize;
   if (span < size) return nullptr;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -43,7 +47,9 @@ void* MapAligned(std::size_t size) {
   const std::uintptr_t end = start + span;
   if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
   void* block = reinterpret_cast<void*>(aligned);
-  madvise(block, size, MADV_HUGEPAGE);
+  const std::size_t huge = used & ~(HugePageSize - 1);
+  if (huge > 0) madvise(block, huge, MADV_HUGEPAGE);
+  if (huge < size) madvise(static_cast<char*>(block) + huge, size - huge, MADV_NOHUGEPAGE);
   return block;
 }
 
@@ -64,7 +70,7 @@ LargeBlock* FindEntry(const void* block) {
 // when the table is full; nullptr when neither can be had.
 void* AllocateLarge(std::size_t size) {
   const std::size_t mapped = (size + HugePageSize - 1) & ~(HugePageSize - 1);
-  void* block = mapped >= size ? MapAligned(mapped) : nullptr;  // else size is near SIZE_MAX
+  void* block = mapped >= size ? MapAligned(mapped, size) : nullptr;  // else size is near SIZE_MAX
   if (!block) return nullptr;
   {
     std::lock_guard<std::mutex> lock(LargeBlockLock);

@@ -8,6 +8,8 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/picture_size.h"
@@ -55,6 +57,21 @@ std::string ErrorText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
   return text;
+}
+
+// The logical screen of the GIF file at path, the canvas FFmpeg's decoder draws every frame on
+// (frames reaching past it are cut); false when the file has no GIF header.
+bool ReadGifScreen(const std::string& path, long long* width, long long* height) {
+  unsigned char head[10] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  const bool gif = std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0;
+  if (got < sizeof head || !gif) return false;
+  *width = head[6] | head[7] << 8;
+  *height = head[8] | head[9] << 8;
+  return true;
 }
 
 // Why a picture of this size is not shown; empty when it may be.
@@ -175,10 +192,10 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   long long width = parameters->width;
   long long height = parameters->height;
   if (std::string(format_->iformat->name) == "gif") {
-    const PictureHeader header = ReadPictureHeaderFile(path_);
-    if (header.format == PictureFormat::Gif && header.sized) {
-      width = std::max<long long>(width, header.width);
-      height = std::max<long long>(height, header.height);
+    long long screenWidth = 0, screenHeight = 0;
+    if (ReadGifScreen(path_, &screenWidth, &screenHeight)) {
+      width = std::max(width, screenWidth);
+      height = std::max(height, screenHeight);
     }
   }
   if (width > 0 && height > 0) {

@@ -36,12 +36,10 @@ void SwapRedAndBlue(SDL_Surface* surface) {
 }
 
 // Bytes a pixel takes in SDL_image's output and in the ARGB8888 copy made of any output other
-// than ABGR8888: GIF gives 8-bit indices, TIFF always ABGR8888, and our DDS decoder ARGB8888; QOI's
-// decoder makes its pixels before the surface that holds them; the others give up to 4 bytes.
+// than ABGR8888: TIFF always gives ABGR8888 and our DDS decoder ARGB8888, the others up to 4
+// bytes.
 int DecodedBytesPerPixel(PictureFormat format) {
   switch (format) {
-    case PictureFormat::Gif:
-      return 1 + 4;
     case PictureFormat::Tiff:
     case PictureFormat::Dds:
       return 4;
@@ -50,14 +48,11 @@ int DecodedBytesPerPixel(PictureFormat format) {
   }
 }
 
-// The most a decode holds at once: the pixels above, the decoder's own whole-picture buffers, and
-// for QOI and WebP the whole file, which their decoders read into memory first. The header's size
-// passed PictureRefusal, so no product here overflows.
-std::int64_t DecodeBytes(const PictureHeader& header, std::int64_t fileBytes) {
+// The most a decode holds at once: the pixels above and the decoder's own buffers (see
+// PictureHeader::workBytes). The header's size passed PictureRefusal, so no sum here overflows.
+std::int64_t DecodeBytes(const PictureHeader& header) {
   const std::int64_t pixels = header.width * header.height;
-  const PictureFormat format = header.format;
-  const bool readWhole = format == PictureFormat::Qoi || format == PictureFormat::Webp;
-  return pixels * DecodedBytesPerPixel(format) + header.workBytes + (readWhole ? fileBytes : 0);
+  return pixels * DecodedBytesPerPixel(header.format) + header.workBytes;
 }
 
 std::string DecodeBytesRefusal(std::int64_t bytes) {
@@ -102,16 +97,10 @@ SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file) {
       return IMG_LoadJPG_RW(file);
     case PictureFormat::Bmp:
       return IMG_LoadBMP_RW(file);
-    case PictureFormat::Gif:
-      return IMG_LoadGIF_RW(file);
     case PictureFormat::Tga:
       return IMG_LoadTGA_RW(file);
     case PictureFormat::Tiff:
       return IMG_LoadTIF_RW(file);
-    case PictureFormat::Qoi:
-      return IMG_LoadQOI_RW(file);
-    case PictureFormat::Webp:
-      return IMG_LoadWEBP_RW(file);
     case PictureFormat::Dds:
       return DecodeDds(file);
     case PictureFormat::Unknown:
@@ -135,8 +124,7 @@ OpenedPicture OpenPicture(const std::string& path, int maxWidth, int maxHeight) 
   opened.refusal = PictureRefusal(header, maxWidth, maxHeight);
   std::int64_t bytes = 0;
   if (opened.refusal.empty()) {
-    const long fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : 0;
-    bytes = DecodeBytes(header, fileBytes > 0 ? fileBytes : 0);
+    bytes = DecodeBytes(header);
     if (bytes > MaxDecodeBytes) opened.refusal = DecodeBytesRefusal(bytes);
   }
   if (!opened.refusal.empty() || std::fseek(file, 0, SEEK_SET) != 0) {

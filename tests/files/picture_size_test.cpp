@@ -40,6 +40,7 @@ struct HeaderCase {
   std::int64_t width = 0;
   std::int64_t height = 0;
   std::int64_t workBytes = 0;
+  const char* refusal = "";  // the header's own refusal
 };
 
 class PictureHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
@@ -56,10 +57,16 @@ TEST_P(PictureHeaderTest, ReadsWhatTheDecoderWouldAllocate) {
     EXPECT_EQ(header.width, c.width);
     EXPECT_EQ(header.height, c.height);
     EXPECT_EQ(header.workBytes, c.workBytes);
+    EXPECT_EQ(header.refusal, c.refusal);
   }
 }
 
 const std::vector<TiffEntry> Rgb = RgbTiffEntries(false, 30000, 40000, 3);
+// What libtiff keeps of the entries of RgbTiffEntries: twice each entry's value bytes, and 8 bytes
+// more for each value of the strip offsets and byte counts. ShortValues has SHORT sides (2 bytes
+// each), LongValues LONG ones.
+constexpr std::int64_t ShortValues = 2 * (2 + 2 + 6 + 2 + 2 + 4 + 2 + 4 + 4 + 2) + 8 + 8;
+constexpr std::int64_t LongValues = ShortValues + 2 * 2 + 2 * 2;
 const std::vector<TiffEntry> BigRgb = RgbTiffEntries(true, 70000, 9, 16);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"png above 31 bits", "a.png", Png(0xFFFFFFFF, 1), F::Png, true, 0xFFFFFFFF, 1},
         HeaderCase{"png without ihdr first", "a.png", Patched(Png(5, 5), 12, {'X'}), F::Png, false},
         HeaderCase{"png cut short", "a.png", Cut(Png(5, 5), 20), F::Png, false},
+        HeaderCase{"png text kept twice", "a.png", Png(5, 5, {{"tEXt", Bytes(50, 'a')}}), F::Png,
+                   true, 5, 5, 2 * 50},
+        HeaderCase{"png compressed chunks at what they inflate to", "a.png",
+                   Png(5, 5, {{"zTXt", Bytes(100)}, {"iTXt", Bytes(10)}, {"iCCP", Bytes(1)}}),
+                   F::Png, true, 5, 5, 2 * (100 + 10 + 1) + 2 * 1032 * (100 + 10 + 1)},
+        HeaderCase{"png compressed chunk at libpng's limit", "a.png",
+                   Png(5, 5, {{"zTXt", Bytes(10000)}}), F::Png, true, 5, 5,
+                   2 * 10000 + 2 * 8000000},
+        HeaderCase{"png chunks after iend not read", "a.png",
+                   Png(5, 5, {{"IEND", {}}, {"zTXt", Bytes(10000)}}), F::Png, true, 5, 5, 0},
+        HeaderCase{"png chunk longer than libpng reads", "a.png",
+                   Patched(Png(5, 5, {{"zTXt", Bytes(10)}}), 33, {0x80}), F::Png, true, 5, 5, 0},
+        HeaderCase{"png cut inside a chunk", "a.png", Cut(Png(5, 5, {{"zTXt", Bytes(10)}}), 50),
+                   F::Png, true, 5, 5, 0, "is cut short: a chunk runs past the end of the file"},
+        HeaderCase{"png without iend", "a.png", Cut(Png(5, 5), 33 + 23), F::Png, true, 5, 5, 0,
+                   "is cut short: a chunk runs past the end of the file"},
         HeaderCase{"jpeg after app segments", "a.jpg", Jpeg(60000, 50000), F::Jpeg, true, 60000,
                    50000},
         HeaderCase{"jpeg garbage between segments", "a.jpg", Jpeg(640, 480, 0xC0, 3, true), F::Jpeg,
@@ -87,27 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
                    Patched(Bmp(0, 0), 14, {12, 0, 0, 0, 0x30, 0x75, 0x10, 0x27}), F::Bmp, true,
                    30000, 10000},
         HeaderCase{"bmp cut short", "a.bmp", Cut(Bmp(64, 64), 20), F::Bmp, false},
-        HeaderCase{"gif image larger than screen", "a.gif", Gif(10, 10, 65535, 65535), F::Gif, true,
-                   65535, 65535},
-        HeaderCase{"gif screen larger than image", "a.gif", Gif(30000, 5, 5, 20000), F::Gif, true,
-                   30000, 20000},
-        HeaderCase{"gif code size above 12", "a.gif", Gif(10, 10, 8, 8, 0, 1, 13), F::Gif, false},
-        HeaderCase{"gif first image empty", "a.gif", Gif(10, 10, 0, 8), F::Gif, false},
-        HeaderCase{"gif cut in extension", "a.gif", Cut(Gif(10, 10, 8, 8), 28), F::Gif, false},
-        HeaderCase{"qoi", "a.qoi", Qoi(100000, 2), F::Qoi, true, 100000, 2},
-        HeaderCase{"qoi cut short", "a.qoi", Cut(Qoi(5, 5), 10), F::Qoi, false},
+        HeaderCase{"gif", "a.gif", Gif(10, 10, 8, 8), F::Unknown, false},
+        HeaderCase{"qoi", "a.qoi", Qoi(100000, 2), F::Unknown, false},
         HeaderCase{"tiff little endian short sides", "a.tif", Tiff(false, false, Rgb), F::Tiff,
-                   true, 30000, 40000, std::int64_t{30000} * 40000 * 3 * 2},
+                   true, 30000, 40000,
+                   std::int64_t{30000} * 40000 * 3 * 2 + ShortValues + std::int64_t{30000} * 40000 * 3},
         HeaderCase{"tiff big endian", "a.tif", Tiff(true, false, RgbTiffEntries(false, 70000, 9)),
-                   F::Tiff, true, 70000, 9, 70000 * 9 * 3 * 2},
+                   F::Tiff, true, 70000, 9, 70000 * 9 * 3 * 2 + LongValues + 70000 * 9 * 3},
         HeaderCase{"tiff repeated width takes the largest", "a.tif",
                    Tiff(false, false, With(Rgb, {256, 4, 1, 90000})), F::Tiff, true, 90000, 40000,
-                   std::int64_t{90000} * 40000 * 3 * 2},
+                   std::int64_t{90000} * 40000 * 3 * 2 + ShortValues + 8 +
+                       std::int64_t{30000} * 40000 * 3},
         HeaderCase{
             "tiff tile larger than picture", "a.tif",
             Tiff(false, false,
                  With(With(RgbTiffEntries(false, 16, 16), {322, 4, 1, 8192}), {323, 4, 1, 4096})),
-            F::Tiff, true, 16, 16, std::int64_t{8192} * 4096 * 3 * 2},
+            F::Tiff, true, 16, 16,
+            std::int64_t{8192} * 4096 * 3 * 2 + LongValues + 16 + 16 * 16 * 3},
         HeaderCase{"tiff width of two values", "a.tif",
                    Tiff(false, false, With(Rgb, {256, 3, 2, 10})), F::Tiff, false},
         HeaderCase{"tiff negative signed width", "a.tif",
@@ -116,29 +135,59 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"tiff directory past the end", "a.tif", Cut(Tiff(false, false, Rgb), 40),
                    F::Tiff, false},
         HeaderCase{"bigtiff long8 sides", "a.tif", Tiff(false, true, BigRgb), F::Tiff, true, 70000,
-                   9, 70000 * 9 * 3 * 2},
+                   9, 70000 * 9 * 3 * 2 + LongValues + 16 + 70000 * 9 * 3},
         HeaderCase{"bigtiff big endian", "a.tif",
                    Tiff(true, true, RgbTiffEntries(true, 20000, 30000)), F::Tiff, true, 20000,
-                   30000, std::int64_t{20000} * 30000 * 3 * 2},
+                   30000,
+                   std::int64_t{20000} * 30000 * 3 * 2 + LongValues + std::int64_t{20000} * 30000 * 3},
         HeaderCase{"bigtiff bad offset size", "a.tif", Patched(Tiff(false, true, BigRgb), 4, {4}),
                    F::Tiff, false},
-        HeaderCase{"webp lossy", "a.webp", WebpLossy(16383, 100), F::Webp, true, 16383, 100},
-        HeaderCase{"webp lossless", "a.webp", WebpLossless(16000, 16000), F::Webp, true, 16000,
-                   16000, std::int64_t{16000} * 16000 * 4},
-        HeaderCase{"webp extended canvas", "a.webp", WebpExtended(1 << 24, 3), F::Webp, true,
-                   1 << 24, 3, std::int64_t{3} << 26},
-        HeaderCase{"webp lossy without start code", "a.webp", Patched(WebpLossy(5, 5), 23, {0}),
-                   F::Webp, false},
-        HeaderCase{"webp other first chunk", "a.webp",
-                   Patched(WebpLossy(5, 5), 12, {'A', 'L', 'P', 'H'}), F::Webp, false},
-        HeaderCase{"webp cut short", "a.webp", Cut(WebpExtended(9, 9), 26), F::Webp, false},
+        HeaderCase{"webp lossy", "a.webp", WebpLossy(16383, 100), F::Unknown, false},
+        HeaderCase{"webp lossless", "a.webp", WebpLossless(8, 8), F::Unknown, false},
+        HeaderCase{"webp extended", "a.webp", WebpExtended(9, 9), F::Unknown, false},
         HeaderCase{"tga by extension", "a.TGA", Tga(65535, 2), F::Tga, true, 65535, 2},
         HeaderCase{"tga cut short", "a.tga", Cut(Tga(5, 5), 17), F::Tga, false},
         HeaderCase{"tga bytes under another name", "a.png", Tga(65535, 2), F::Unknown, false},
         HeaderCase{"svg under a png name", "a.png", Svg(12000, 12000), F::Unknown, false},
-        HeaderCase{"riff that is not webp", "a.png",
-                   Patched(WebpLossy(5, 5), 8, {'A', 'V', 'I', ' '}), F::Unknown, false},
         HeaderCase{"empty file", "a.png", Bytes{}, F::Unknown, false}),
+    CaseName());
+
+struct CompressionCase {
+  const char* name;
+  std::uint64_t compression;
+  bool decoded;
+};
+
+class TiffCompressionTest : public ::testing::TestWithParam<CompressionCase> {};
+
+TEST_P(TiffCompressionTest, OnlyThoseLibtiffDecodesWithinBoundsReachIt) {
+  const CompressionCase& c = GetParam();
+  TempFolder folder("picture-size");
+  const std::string path = folder.path() + "/a.tif";
+  std::vector<TiffEntry> entries = RgbTiffEntries(false, 8, 6);
+  entries[3] = {259, 3, 1, c.compression};
+  ASSERT_TRUE(WriteBytes(path, Tiff(true, false, entries)));
+  const PictureHeader header = ReadPictureHeaderFile(path);
+  ASSERT_TRUE(header.sized);
+  EXPECT_EQ(header.refusal, c.decoded ? ""
+                                      : "uses TIFF compression " + std::to_string(c.compression) +
+                                            ", which the viewer does not decode");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compressions, TiffCompressionTest,
+    ::testing::Values(CompressionCase{"none", 1, true}, CompressionCase{"ccitt rle", 2, true},
+                      CompressionCase{"ccitt group 3", 3, true},
+                      CompressionCase{"ccitt group 4", 4, true},
+                      CompressionCase{"ccitt rlew", 32771, true}, CompressionCase{"lzw", 5, true},
+                      CompressionCase{"jpeg", 7, true}, CompressionCase{"deflate", 8, true},
+                      CompressionCase{"old deflate", 32946, true},
+                      CompressionCase{"packbits", 32773, true},
+                      CompressionCase{"old style jpeg", 6, false},
+                      CompressionCase{"jbig", 34661, false}, CompressionCase{"lzma", 34925, false},
+                      CompressionCase{"zstd", 50000, false}, CompressionCase{"webp", 50001, false},
+                      CompressionCase{"lerc", 34887, false},
+                      CompressionCase{"pixarlog", 32909, false}, CompressionCase{"zero", 0, false}),
     CaseName());
 
 TEST(PictureHeaderFileTest, MissingFileHasNoFormat) {
@@ -196,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PictureRefusalTest, NamesAnUnknownFormatAnUnreadableSizeOrTheSizeRule) {
   PictureHeader header;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384), "is not a picture format the viewer reads");
-  header.format = F::Webp;
+  header.format = F::Tiff;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384),
             "has a header cut short or malformed, so its size cannot be read");
   header.sized = true;
@@ -204,6 +253,9 @@ TEST(PictureRefusalTest, NamesAnUnknownFormatAnUnreadableSizeOrTheSizeRule) {
   header.height = 16000;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384),
             "declares 16000 x 16000 pixels, more than 67108864 pixels");
+  header.refusal = "uses TIFF compression 34661, which the viewer does not decode";
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384), header.refusal);
+  header.refusal.clear();
   header.height = 4000;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384), "");
 }

@@ -15,18 +15,22 @@ inline std::filesystem::path& FuzzFolder() {
   return folder;
 }
 
-// Makes a fresh folder the working directory and the program's folder (so the pattern reset
-// stays in it); aborts when it cannot be made. A crash leaves the folder, with libFuzzer's
-// artifact "./crash-..." inside it, and its path is printed at the start.
-inline void EnterFuzzFolder() {
+// Makes a fresh folder the working directory; aborts when it cannot be made. A crash leaves the
+// folder, with libFuzzer's artifact "./crash-..." inside it, and its path is printed at the start.
+inline void EnterFuzzWorkFolder() {
   std::string folder = test_support::MakeTempFolder("corvana-fuzz");
   if (folder.empty()) abort();
   FuzzFolder() = folder;
-  std::filesystem::create_directory(FuzzFolder() / "patterns");
   std::filesystem::current_path(FuzzFolder());
-  SetFakeProgramPath((FuzzFolder() / "corvana-lisk").string());
   std::fprintf(stderr, "working folder (crash artifacts land here): %s\n", folder.c_str());
   atexit([] { test_support::RemoveTempFolder(FuzzFolder().string()); });
+}
+
+// The same with "patterns/" in it, as the program's folder (so the pattern reset stays in it).
+inline void EnterFuzzFolder() {
+  EnterFuzzWorkFolder();
+  std::filesystem::create_directory(FuzzFolder() / "patterns");
+  SetFakeProgramPath((FuzzFolder() / "corvana-lisk").string());
 }
 
 // Writes bytes to a file of the working folder.

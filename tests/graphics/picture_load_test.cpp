@@ -9,6 +9,8 @@
 #include <functional>
 #include <sstream>
 
+#include <zlib.h>
+
 #include "platform/sdl/graphics_internal.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/case_name.h"
@@ -35,7 +37,7 @@ struct RefusedCase {
   const char* name;
   const char* file;
   Bytes bytes;
-  const char* reason;  // what the log says after "it "
+  std::string reason;  // what the log says after "it "
 };
 
 class RefusedPictures : public GraphicsTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -50,7 +52,7 @@ TEST_P(RefusedPictures, AreRefusedFastWithoutTheMemoryAndLogged) {
   ASSERT_EQ(InitializePlatform(), 0);
   const std::string path = work.path() + "/" + c.file;
   ASSERT_TRUE(WriteBytes(path, c.bytes));
-  ASSERT_LT(c.bytes.size(), 8192u);
+  ASSERT_LT(c.bytes.size(), 2u << 20);
 
   const bool peakReset = ResetPeakResident();
   const long before = PeakResidentKb();
@@ -77,6 +79,79 @@ TEST_P(RefusedPictures, AreRefusedFastWithoutTheMemoryAndLogged) {
   work.Leave();
 }
 
+// A zlib stream of bytes.
+Bytes Deflated(const Bytes& bytes) {
+  uLongf size = compressBound(bytes.size());
+  Bytes out(size);
+  if (compress2(out.data(), &size, bytes.data(), bytes.size(), 9) != Z_OK) return {};
+  out.resize(size);
+  return out;
+}
+
+std::string NeedsMb(std::int64_t bytes) {
+  return "needs " + std::to_string(bytes >> 20) + " MB to decode, more than 1088 MB";
+}
+
+const char* const CutShort = "is cut short: a chunk runs past the end of the file";
+
+// A 1 x 1 TIFF whose one strip is compressed with JBIG, declaring 2^31 x 2^31 pixels: the JBIG
+// library aborts the process when it cannot allocate them.
+Bytes JbigTiff() {
+  const std::uint64_t tail = TiffTailOffset(false, 9);
+  const Bytes strip = {0, 0, 1, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x80,
+                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  return Tiff(false, false,
+              {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 1, 1}, {259, 3, 1, 34661}, {262, 3, 1, 0},
+               {273, 4, 1, tail}, {277, 3, 1, 1}, {278, 3, 1, 1}, {279, 4, 1, strip.size()}},
+              strip);
+}
+
+// A 1 x 1 RGB TIFF with tags private tags of blobBytes each, all pointing at one blob: libtiff
+// reads and keeps each tag's copy.
+Bytes TiffWithPrivateTags(int tags, std::uint32_t blobBytes) {
+  const std::uint64_t tail = TiffTailOffset(false, 10 + tags);
+  std::vector<TiffEntry> entries = {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 3, tail},
+                                    {259, 3, 1, 1}, {262, 3, 1, 2}, {273, 4, 1, tail + 8},
+                                    {277, 3, 1, 3}, {278, 3, 1, 1}, {279, 4, 1, 3},
+                                    {284, 3, 1, 1}};
+  for (int i = 0; i < tags; ++i)
+    entries.push_back({static_cast<std::uint16_t>(40000 + i), 7, blobBytes, tail + 12});
+  Bytes bytes = {8, 0, 8, 0, 8, 0, 0, 0, 0x33, 0x66, 0x99, 0};
+  bytes.resize(bytes.size() + blobBytes, 0x55);
+  return Tiff(false, false, entries, bytes);
+}
+
+// An 8192 x 8192 RGB TIFF header whose strip declares 4 GB of raw bytes.
+Bytes TiffWithHugeStrip() {
+  std::vector<TiffEntry> entries = RgbTiffEntries(false, 8192, 8192);
+  entries[8].value = 0xFFFFFFFF;
+  return Tiff(false, false, entries);
+}
+
+// A 1 x 1 PNG with chunks zTXt chunks, each inflating to almost 8 MB, libpng's limit.
+Bytes PngWithCompressedText(int chunks) {
+  Bytes text = {'k', 0, 0};
+  const Bytes stream = Deflated(Bytes(7999000, 'a'));
+  text.insert(text.end(), stream.begin(), stream.end());
+  text.resize(text.size() + 64, 0);  // past the stream: libpng warns and keeps the text
+  return Png(1, 1, std::vector<PngChunk>(chunks, PngChunk{"zTXt", text}));
+}
+
+// What the load of PngWithCompressedText(chunks) reserves: its pixels, and each chunk twice, with
+// twice libpng's limit on what it inflates.
+std::int64_t CompressedTextBytes(int chunks) {
+  const auto length = static_cast<std::int64_t>(3 + Deflated(Bytes(7999000, 'a')).size() + 64);
+  return 8 + chunks * (2 * length + 2 * 8000000);
+}
+
+// A PNG cut inside an ancillary chunk: libpng, never told of the file's end, would read that
+// chunk's header again and again.
+Bytes PngCutInText() {
+  Bytes text = {'k', 0, 0};
+  text.resize(1000, 0);
+  return Cut(Png(1, 1, {{"zTXt", text}}), 500);
+}
+
 std::vector<TiffEntry> WithTile(std::vector<TiffEntry> entries, std::uint32_t side) {
   entries.insert(entries.begin() + 9, {{322, 4, 1, side}, {323, 4, 1, side}});
   return entries;
@@ -92,37 +167,50 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"jpeg", "huge.jpg", Jpeg(60000, 50000),
                     "declares 60000 x 50000 pixels, more than the largest texture (16384 x 16384)"},
         RefusedCase{"bmp", "huge.bmp", Bmp(16000, -16000), TooManyPixels},
-        RefusedCase{"gif", "huge.gif", Gif(16, 16, 16000, 16000), TooManyPixels},
+        RefusedCase{"gif", "huge.gif", Gif(16, 16, 16000, 16000), NotAPicture},
         RefusedCase{"tga", "huge.tga", Tga(16000, 16000), TooManyPixels},
         RefusedCase{"tiff", "huge.tif", RgbTiff(false, false, 16000, 16000), TooManyPixels},
         RefusedCase{"bigtiff", "huge.tif", RgbTiff(true, true, 16000, 16000), TooManyPixels},
         RefusedCase{"tiff tiles too large to decode", "tiles.tif",
                     Tiff(false, false, WithTile(RgbTiffEntries(false, 16, 16), 20000)),
                     "needs 2288 MB to decode, more than 1088 MB"},
-        RefusedCase{"qoi", "huge.qoi", Qoi(16000, 16000), TooManyPixels},
-        RefusedCase{"webp lossy", "huge.webp", WebpLossy(16383, 16383),
-                    "declares 16383 x 16383 pixels, more than 67108864 pixels"},
-        RefusedCase{"webp lossless", "huge.webp", WebpLossless(16000, 16000), TooManyPixels},
-        RefusedCase{"webp extended", "huge.webp", WebpExtended(16000, 16000), TooManyPixels},
+        RefusedCase{"qoi", "huge.qoi", Qoi(16000, 16000), NotAPicture},
+        RefusedCase{"webp lossy", "huge.webp", WebpLossy(16383, 16383), NotAPicture},
+        RefusedCase{"webp lossless", "huge.webp", WebpLossless(16000, 16000), NotAPicture},
+        RefusedCase{"webp extended", "huge.webp", WebpExtended(16000, 16000), NotAPicture},
+        RefusedCase{"small gif", "small.gif", Gif(8, 6, 8, 6, 0x336699, 48), NotAPicture},
+        RefusedCase{"small qoi", "small.qoi", Qoi(8, 6, 0xFF336699, 48), NotAPicture},
+        RefusedCase{"small webp", "small.webp", WebpLossless(1024, 1024), NotAPicture},
+        RefusedCase{"tiff jbig", "jbig.tif", JbigTiff(),
+                    "uses TIFF compression 34661, which the viewer does not decode"},
+        // Pixels (4 bytes), a strip of 16-bit samples (6), entries' values, the raw strip.
+        RefusedCase{"tiff private tags sharing one blob", "tags.tif",
+                    TiffWithPrivateTags(4000, 1 << 20),
+                    NeedsMb(4 + 6 + 76 + std::int64_t{4000} * 2 * (1 << 20) + 3)},
+        // The raw strip is held to libtiff's limit: ten times the decoded strip, and 4 KB.
+        RefusedCase{"tiff raw strip", "strip.tif", TiffWithHugeStrip(),
+                    NeedsMb(std::int64_t{8192} * 8192 * (4 + 6) + 84 +
+                            std::int64_t{8192} * 8192 * 60 + 4096)},
+        RefusedCase{"png compressed text", "text.png", PngWithCompressedText(80),
+                    NeedsMb(CompressedTextBytes(80))},
+        RefusedCase{"png cut inside a text chunk", "cut_text.png", PngCutInText(), CutShort},
         RefusedCase{"png cut short", "cut.png", Cut(Png(16000, 16000), 20), Unreadable},
         RefusedCase{"jpeg cut before its frame", "cut.jpg", Cut(Jpeg(16000, 16000), 3000),
                     Unreadable},
         RefusedCase{"bmp cut short", "cut.bmp", Cut(Bmp(16000, 16000), 22), Unreadable},
-        RefusedCase{"gif cut short", "cut.gif", Cut(Gif(16, 16, 16000, 16000), 40), Unreadable},
-        RefusedCase{"gif decoder would go on to a later image", "later.gif",
-                    Gif(16, 16, 16, 16, 0x336699, 1, 13), Unreadable},
+        RefusedCase{"gif cut short", "cut.gif", Cut(Gif(16, 16, 16000, 16000), 40), NotAPicture},
         RefusedCase{"tga cut short", "cut.tga", Cut(Tga(16000, 16000), 12), Unreadable},
         RefusedCase{"tiff cut short", "cut.tif",
                     Cut(Tiff(false, false, RgbTiffEntries(false, 16000, 16000)), 50), Unreadable},
         RefusedCase{"bigtiff cut short", "cut.tif",
                     Cut(Tiff(false, true, RgbTiffEntries(true, 16000, 16000)), 60), Unreadable},
-        RefusedCase{"qoi cut short", "cut.qoi", Cut(Qoi(16000, 16000), 9), Unreadable},
-        RefusedCase{"webp cut short", "cut.webp", Cut(WebpLossless(16000, 16000), 22), Unreadable},
+        RefusedCase{"qoi cut short", "cut.qoi", Cut(Qoi(16000, 16000), 9), NotAPicture},
+        RefusedCase{"webp cut short", "cut.webp", Cut(WebpLossless(16000, 16000), 22), NotAPicture},
         RefusedCase{"svg under a png name", "something.png", Svg(12000, 12000), NotAPicture},
         RefusedCase{"tga bytes under a png name", "tga.png", Tga(16, 16, 0xFF336699, 256),
                     NotAPicture},
         RefusedCase{"webp under a png name", "something.png", WebpLossless(16000, 16000),
-                    TooManyPixels},
+                    NotAPicture},
         RefusedCase{"png under a jpeg name", "something.jpg", Png(16000, 16000), TooManyPixels},
         RefusedCase{"bigtiff under a webp name", "something.webp",
                     Tiff(false, true, RgbTiffEntries(true, 16000, 16000)), TooManyPixels}),
@@ -161,6 +249,60 @@ std::function<bool(const std::string&)> Made(Bytes bytes) {
   return [bytes](const std::string& path) { return WriteBytes(path, bytes); };
 }
 
+// The 8 x 6 pixels of 0x336699 as 8-bit RGB.
+Bytes RgbBytes() {
+  Bytes rgb;
+  for (int i = 0; i < 8 * 6; ++i) rgb.insert(rgb.end(), {0x33, 0x66, 0x99});
+  return rgb;
+}
+
+// PackBits literal runs of up to 128 bytes.
+Bytes PackBits(const Bytes& bytes) {
+  Bytes out;
+  for (size_t at = 0; at < bytes.size(); at += 128) {
+    const size_t n = std::min<size_t>(128, bytes.size() - at);
+    out.push_back(static_cast<unsigned char>(n - 1));
+    out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + n);
+  }
+  return out;
+}
+
+// An 8 x 6 RGB TIFF whose one strip is data, compressed with compression.
+Bytes CompressedTiff(std::uint16_t compression, const Bytes& data) {
+  std::vector<TiffEntry> entries = RgbTiffEntries(false, 8, 6);
+  entries[3].value = compression;
+  entries[8].value = data.size();
+  Bytes tail = {8, 0, 8, 0, 8, 0, 0, 0};
+  tail.insert(tail.end(), data.begin(), data.end());
+  return Tiff(false, false, entries, tail);
+}
+
+// An 8 x 6 RGB PNG of 0x336699 with a zTXt, an iTXt and an iCCP chunk before its pixels.
+Bytes PngWithText() {
+  Bytes rows;
+  for (int y = 0; y < 6; ++y) {
+    rows.push_back(0);
+    const Bytes row = RgbBytes();
+    rows.insert(rows.end(), row.begin(), row.begin() + 8 * 3);
+  }
+  Bytes ihdr;
+  PutBig(ihdr, 8, 4);
+  PutBig(ihdr, 6, 4);
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  Bytes z = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  const Bytes text = Deflated(Bytes(3000, 'x'));
+  z.insert(z.end(), text.begin(), text.end());
+  Bytes i = {'N', 'o', 't', 'e', 0, 1, 0, 0, 0};
+  i.insert(i.end(), text.begin(), text.end());
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutPngChunk(out, "IHDR", ihdr);
+  PutPngChunk(out, "zTXt", z);
+  PutPngChunk(out, "iTXt", i);
+  PutPngChunk(out, "IDAT", Deflated(rows));
+  PutPngChunk(out, "IEND", {});
+  return out;
+}
+
 class PictureFormats : public GraphicsTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(PictureFormats, DecodeToTheirSizeAndColour) {
@@ -187,19 +329,19 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         FormatCase{"jpeg", "a.jpg", [](const std::string& p) { return WriteSurface(p, true); }, 6},
         FormatCase{"bmp", "a.bmp", [](const std::string& p) { return WriteSurface(p, false); }, 0},
-        FormatCase{"gif", "a.gif", Made(Gif(8, 6, 8, 6, 0x336699, 48)), 0},
         FormatCase{"tga", "a.tga", Made(Tga(8, 6, 0xFF336699, 48)), 0},
         FormatCase{"tiff", "a.tif", Made(RgbTiff(true, false, 8, 6, 0x336699, 48)), 0},
         FormatCase{"bigtiff", "a.tif", Made(RgbTiff(false, true, 8, 6, 0x336699, 48)), 0},
-        FormatCase{"qoi", "a.qoi", Made(Qoi(8, 6, 0xFF336699, 48)), 0},
-        FormatCase{"webp lossless", "a.webp", Made(WebpLossless(8, 6, 0xFF336699)), 0},
-        FormatCase{"qoi under a png name", "qoi.png", Made(Qoi(8, 6, 0xFF336699, 48)), 0}),
+        FormatCase{"tiff packbits", "a.tif", Made(CompressedTiff(32773, PackBits(RgbBytes()))), 0},
+        FormatCase{"tiff deflate", "a.tif", Made(CompressedTiff(8, Deflated(RgbBytes()))), 0},
+        FormatCase{"png with compressed text", "a.png", Made(PngWithText()), 0},
+        FormatCase{"png under a tga name", "a.tga", Made(PngWithText()), 0}),
     CaseName());
 
 TEST_F(GraphicsTest, DecodeReadsTheFileItsHeaderWasReadFromWhateverTheNameNowHolds) {
   const std::string path = SolidPng("shown.png", 8, 6, 0xFF336699);
-  const std::string bomb = folder.File("bomb.webp");
-  ASSERT_TRUE(WriteBytes(bomb, WebpLossless(8000, 8000)));
+  const std::string bomb = folder.File("bomb.bmp");
+  ASSERT_TRUE(WriteBytes(bomb, Bmp(8000, 8000)));
   OpenedPicture opened = OpenPicture(path, 16384, 16384);
   ASSERT_NE(opened.file, nullptr);
   ASSERT_EQ(std::rename(bomb.c_str(), path.c_str()), 0);

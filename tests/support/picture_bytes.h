@@ -51,14 +51,21 @@ inline void PutPngChunk(Bytes& out, const char* type, const Bytes& data) {
   PutBig(out, Crc32(&out[start], out.size() - start), 4);
 }
 
-// An RGBA PNG whose IHDR (checksum right) declares w x h, with an empty image stream.
-inline Bytes Png(std::uint32_t w, std::uint32_t h) {
+struct PngChunk {
+  const char* type;
+  Bytes data;
+};
+
+// An RGBA PNG whose IHDR (checksum right) declares w x h, then the chunks given, with an empty
+// image stream.
+inline Bytes Png(std::uint32_t w, std::uint32_t h, const std::vector<PngChunk>& chunks = {}) {
   Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
   PutBig(header, w, 4);
   PutBig(header, h, 4);
   header.insert(header.end(), {8, 6, 0, 0, 0});
   PutPngChunk(out, "IHDR", header);
+  for (const PngChunk& chunk : chunks) PutPngChunk(out, chunk.type, chunk.data);
   PutPngChunk(out, "IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
   PutPngChunk(out, "IEND", {});
   return out;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,41 @@ TEST_F(SdlBlocks, BlocksBeyondTheTrackedNumberStillWork) {
   void* again = SDL_malloc(3 * Mb);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again) % (2 * Mb), 0u) << "the freed entries are used again";
   SDL_free(again);
+}
+
+// Resident kB of the mappings that start within [start, start + size), from /proc/self/smaps.
+long ResidentKbOfRange(const void* start, std::size_t size) {
+  const auto from = reinterpret_cast<std::uintptr_t>(start);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  long kb = 0;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t begin = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (line.rfind("Rss:", 0) == 0) {
+      if (inside) kb += std::stol(line.substr(4));
+    } else if (fields >> std::hex >> begin >> dash && dash == '-') {
+      inside = begin >= from && begin < from + size;
+    }
+  }
+  return kb;
+}
+
+// A block a little past whole huge pages (a picture's pixels with SDL's header) costs its bytes in
+// small pages past the last whole huge page, not another huge page; every byte is touched.
+TEST_F(SdlBlocks, TheTailPastTheLastWholeHugePageCostsOnlyItsSmallPages) {
+  for (std::size_t size : {4 * Mb + 64, 2 * Mb + 4096, 5 * Mb, 4 * Mb}) {
+    SCOPED_TRACE(size);
+    auto* block = static_cast<unsigned char*>(SDL_malloc(size));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * Mb), 0u);
+    std::memset(block, 0x5A, size);
+    const long smallPagesKb = static_cast<long>((size + 4095) / 4096 * 4);
+    EXPECT_LE(ResidentKbOfRange(block, (size + 2 * Mb - 1) / (2 * Mb) * (2 * Mb)), smallPagesKb);
+    SDL_free(block);
+  }
 }
 
 }  // namespace
