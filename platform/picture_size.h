@@ -39,7 +39,7 @@ PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name);
 // The same for the file at path; Unknown when it cannot be opened.
 PictureHeader ReadPictureHeaderFile(const std::string& path);
 // Why a picture with this header is not loaded: a format the viewer does not read, a size that
-// cannot be read, the header's own refusal, or a size PictureSizeRefusal refuses; empty when it
+// cannot be read, a size PictureSizeRefusal refuses, or the header's own refusal; empty when it
 // may be decoded.
 std::string PictureRefusal(const PictureHeader& header, int maxWidth, int maxHeight);
 // Why a picture of width x height pixels is not loaded: a side above maxWidth x maxHeight (the

@@ -338,7 +338,7 @@ TEST_P(DdsHeaderTest, ReadsTheTopLevelSizeOrRefuses) {
   EXPECT_EQ(header.width, c.width);
   EXPECT_EQ(header.height, c.height);
   EXPECT_EQ(header.workBytes, DdsPieceBytes);
-  EXPECT_STREQ(header.refusal, c.refusal);
+  EXPECT_EQ(header.refusal, c.refusal ? c.refusal : "");
 }
 
 const Bytes Small = DdsSolid(8, 6, Red565);

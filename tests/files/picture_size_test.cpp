@@ -254,9 +254,11 @@ TEST(PictureRefusalTest, NamesAnUnknownFormatAnUnreadableSizeOrTheSizeRule) {
   EXPECT_EQ(PictureRefusal(header, 16384, 16384),
             "declares 16000 x 16000 pixels, more than 67108864 pixels");
   header.refusal = "uses TIFF compression 34661, which the viewer does not decode";
+  EXPECT_EQ(PictureRefusal(header, 16384, 16384),
+            "declares 16000 x 16000 pixels, more than 67108864 pixels");
+  header.height = 4000;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384), header.refusal);
   header.refusal.clear();
-  header.height = 4000;
   EXPECT_EQ(PictureRefusal(header, 16384, 16384), "");
 }
 
