@@ -32,8 +32,8 @@ struct PictureHeader {
 // Reads the header of the picture file open as file, from its start, leaving the position
 // anywhere. The format is found by content: PNG (IHDR), JPEG (first frame header, as libjpeg
 // finds it), BMP, GIF (first image, and its logical screen where larger), TIFF and BigTIFF (first
-// directory), QOI, WebP (VP8, VP8L or VP8X), DDS (top-level image); TGA, which has no signature, by a name ending in
-// ".tga". Anything else, SVG included, is Unknown.
+// directory), QOI, WebP (VP8, VP8L or VP8X), DDS (top-level image); TGA, which has no signature,
+// by a name ending in ".tga". Anything else, SVG included, is Unknown.
 PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name);
 // The same for the file at path; Unknown when it cannot be opened.
 PictureHeader ReadPictureHeaderFile(const std::string& path);
