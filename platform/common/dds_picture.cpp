@@ -65,8 +65,8 @@ const char* ReadPixelFormat(const unsigned char* format, DdsLayout* layout) {
   if (!(flags & PixelAlpha)) layout->masks[3] = 0;
   // Masks past the pixel's bits, or no colour at all, are no format a writer makes.
   const std::uint32_t within = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-  const std::uint32_t all = layout->masks[0] | layout->masks[1] | layout->masks[2] | layout->masks[3];
-  if ((all & ~within) != 0 || (layout->masks[0] | layout->masks[1] | layout->masks[2]) == 0)
+  const std::uint32_t colour = layout->masks[0] | layout->masks[1] | layout->masks[2];
+  if (((colour | layout->masks[3]) & ~within) != 0 || colour == 0)
     return UnknownPixels;
   return nullptr;
 }
@@ -143,7 +143,9 @@ void Unpremultiply(std::uint32_t out[16]) {
       out[i] = 0;
       continue;
     }
-    const auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+    const auto straight = [a](std::uint32_t c) {
+      return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
+    };
     out[i] = a << 24 | straight(out[i] >> 16 & 0xFF) << 16 | straight(out[i] >> 8 & 0xFF) << 8 |
              straight(out[i] & 0xFF);
   }

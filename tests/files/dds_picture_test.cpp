@@ -362,8 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 4, 4, UnknownPixels},
         HeaderCase{"8 bits a pixel", DdsMasked(4, 4, 8, {0xE0, 0x1C, 0x03, 0}, Bytes(16)), true, 4,
                    4, UnknownPixels},
-        HeaderCase{"mask past the pixel", DdsMasked(4, 4, 16, {0x1F0000, 0x7E0, 0x1F, 0}, Bytes(32)),
-                   true, 4, 4, UnknownPixels},
+        HeaderCase{"mask past the pixel",
+                   DdsMasked(4, 4, 16, {0x1F0000, 0x7E0, 0x1F, 0}, Bytes(32)), true, 4, 4,
+                   UnknownPixels},
         HeaderCase{"no colour mask", DdsMasked(4, 4, 32, {0, 0, 0, 0xFF000000}, Bytes(64)), true, 4,
                    4, UnknownPixels},
         HeaderCase{"dx10 extended header", DdsBlocks(4, 4, "DX10", Bytes(40)), true, 4, 4,
@@ -383,7 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DdsRefusalTest, SizeLimitsComeBeforeTheFilesOwnRefusal) {
   TempFolder folder("dds-header");
   const std::string path = folder.path() + "/big.dds";
-  ASSERT_TRUE(WriteBytes(path, PatchedWord(DdsBlocks(16000, 16000, "DXT1", {}), DdsCaps2At, 0x200)));
+  const Bytes cube = PatchedWord(DdsBlocks(16000, 16000, "DXT1", {}), DdsCaps2At, 0x200);
+  ASSERT_TRUE(WriteBytes(path, cube));
   const PictureHeader header = ReadPictureHeaderFile(path);
   EXPECT_EQ(PictureRefusal(header, 16384, 16384),
             "declares 16000 x 16000 pixels, more than 67108864 pixels");

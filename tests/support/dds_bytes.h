@@ -52,7 +52,8 @@ inline Bytes DdsBlocks(std::uint32_t w, std::uint32_t h, const char* fourCc, con
   return DdsFile(w, h, 0x4, fourCc, 0, {0, 0, 0, 0}, image);
 }
 
-// An uncompressed picture of bits a pixel given by four masks; with alpha when the alpha mask is not 0.
+// An uncompressed picture of bits a pixel given by four masks; with alpha when the alpha mask is
+// not 0.
 inline Bytes DdsMasked(std::uint32_t w, std::uint32_t h, std::uint32_t bits,
                        std::initializer_list<std::uint32_t> masks, const Bytes& image) {
   const bool alpha = masks.begin()[3] != 0;
