@@ -157,6 +157,33 @@ TEST_P(HostileMovies, AreRefusedStoppedOrBoundedQuicklyAndLogged) {
   }
 }
 
+// A seek asked for while the worker is deep in a far one is served at once: the far one is dropped
+// at its next frame rather than decoded to its end.
+TEST(HostileMovieSeek, ASeekBackEndsAFarSeekUnderWay) {
+  test_support::TempFolder folder("hostile_seek");
+  const std::string path = folder.path() + "/far.gif";
+  movie_fixtures_detail::WriteAll(path, Gif(4096, 4096, 3000));
+  auto decoder = std::make_unique<MovieDecoder>();
+  auto first = std::make_unique<MovieFrame>();
+  ASSERT_TRUE(decoder->Open(path, first.get()));
+  MovieStream stream(std::move(decoder), std::move(first), ReadFakeCounter);
+  stream.ReturnFrame(stream.TakeDueFrame());
+  stream.Seek(100000);
+  // Lets the worker get into the far seek, which would take minutes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  stream.Seek(40);
+  std::unique_ptr<MovieFrame> frame;
+  while (!frame && SecondsSince(start) < 60) {
+    frame = stream.TakeDueFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->ms, 40);
+  EXPECT_LT(SecondsSince(start), 5.0);
+  stream.ReturnFrame(std::move(frame));
+}
+
 const char* const TooLarge = "it declares 16000 x 16000 pixels, more than the largest texture (8192 x 8192)";
 
 INSTANTIATE_TEST_SUITE_P(
