@@ -2,6 +2,7 @@
 // a log line naming the file and the reason, one that keeps to the limits plays in bounded memory,
 // and a movie busy with a far seek ends at once when it is closed.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -116,6 +117,8 @@ TEST_P(HostileMovies, AreRefusedStoppedOrBoundedQuicklyAndLogged) {
   ASSERT_EQ(c.write(path), "");
   FakeCounter = 0;
 
+  // Memory freed by earlier rows of the same process would hide this row's growth.
+  malloc_trim(0);
   const bool peakReset = test_support::ResetPeakResident();
   const long before = test_support::PeakResidentKb();
   auto start = std::chrono::steady_clock::now();
