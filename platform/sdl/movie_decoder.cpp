@@ -249,6 +249,8 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
 
 int MovieDecoder::ReadPacket() {
   for (;;) {
+    // After a seek, the packets before a key frame are read and dropped: a stop ends that too.
+    if (StopWanted()) return 0;
     int read = MovieCodecs.av_read_frame(format_, packet_);
     if (read < 0) {
       // End of file or a read error: empty what the decoder still holds.

@@ -65,7 +65,8 @@ class MovieDecoder {
   bool OpenTrack(MovieFrame* first);
   void DiscardOtherStreams();
   bool ReceiveFrame(AVFrame* frame);
-  // Sends the next packet of the track to the decoder and gives what sending gave; 0 at the end.
+  // Sends the next packet of the track to the decoder and gives what sending gave; 0 at the end
+  // or when a stop is wanted.
   int ReadPacket();
   bool SeekBefore(long long ms);
   // 1: *frame is the frame showing at ms; 0: the seek landed after ms; -1: nothing decodes.

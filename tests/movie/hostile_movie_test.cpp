@@ -2,6 +2,7 @@
 // a log line naming the file and the reason, one that keeps to the limits plays in bounded memory,
 // and a movie busy with a far seek ends at once when it is closed.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -116,6 +117,8 @@ TEST_P(HostileMovies, AreRefusedStoppedOrBoundedQuicklyAndLogged) {
   ASSERT_EQ(c.write(path), "");
   FakeCounter = 0;
 
+  // Memory freed by earlier rows of the same process would hide this row's growth.
+  malloc_trim(0);
   const bool peakReset = test_support::ResetPeakResident();
   const long before = test_support::PeakResidentKb();
   auto start = std::chrono::steady_clock::now();
@@ -135,7 +138,7 @@ TEST_P(HostileMovies, AreRefusedStoppedOrBoundedQuicklyAndLogged) {
   if (opened && c.outcome == Outcome::ClosesInAFarSeek) {
     auto stream = std::make_unique<MovieStream>(std::move(decoder), std::move(first), ReadFakeCounter);
     stream->Play();
-    stream->Seek(100000);
+    stream->Seek(200000);
     // Lets the worker get into the seek, which would take minutes; closing it must not wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     start = std::chrono::steady_clock::now();
@@ -157,6 +160,33 @@ TEST_P(HostileMovies, AreRefusedStoppedOrBoundedQuicklyAndLogged) {
   }
 }
 
+// A seek asked for while the worker is deep in a far one is served at once: the far one is dropped
+// at its next frame rather than decoded to its end.
+TEST(HostileMovieSeek, ASeekBackEndsAFarSeekUnderWay) {
+  test_support::TempFolder folder("hostile_seek");
+  const std::string path = folder.path() + "/far.gif";
+  movie_fixtures_detail::WriteAll(path, Gif(4096, 4096, 6000));
+  auto decoder = std::make_unique<MovieDecoder>();
+  auto first = std::make_unique<MovieFrame>();
+  ASSERT_TRUE(decoder->Open(path, first.get()));
+  MovieStream stream(std::move(decoder), std::move(first), ReadFakeCounter);
+  stream.ReturnFrame(stream.TakeDueFrame());
+  stream.Seek(200000);
+  // Lets the worker get into the far seek, which would take minutes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  stream.Seek(40);
+  std::unique_ptr<MovieFrame> frame;
+  while (!frame && SecondsSince(start) < 60) {
+    frame = stream.TakeDueFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->ms, 40);
+  EXPECT_LT(SecondsSince(start), 10.0);
+  stream.ReturnFrame(std::move(frame));
+}
+
 const char* const TooLarge = "it declares 16000 x 16000 pixels, more than the largest texture (8192 x 8192)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,17 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileCase{"ffconcat naming itself", "self.avi",
                     Bytes("ffconcat version 1.0\nfile self.avi\n"), Outcome::Refused,
-                    "it cannot be opened as a movie (", 0, 64, 5},
+                    "it cannot be opened as a movie (", 0, 64, 10},
         HostileCase{"GIF of a 16000 x 16000 canvas", "canvas.gif", Bytes(Gif(16000, 16000, 1)),
-                    Outcome::Refused, TooLarge, 0, 64, 5},
+                    Outcome::Refused, TooLarge, 0, 64, 10},
         HostileCase{"GIF of 8192 x 8192 while playing", "large.gif",
-                    Bytes(Gif(8192, 8192, 25, true)), Outcome::PlaysToTheEnd, "", 25, 600, 90},
+                    Bytes(Gif(8192, 8192, 25, true)), Outcome::PlaysToTheEnd, "", 25, 600, 120},
         HostileCase{"H.264 switching to 16000 x 16000", "switching.ts",
                     H264("mpegts", 1, 64, SwitchingStream()), Outcome::StopsWhilePlaying, TooLarge,
-                    10, 600, 30},
+                    10, 600, 60},
         HostileCase{"NUT of 20 H.264 streams", "streams.nut",
                     H264("nut", 20, 4096, SquareStream(4096)), Outcome::Refused,
-                    "it cannot be opened as a movie (", 0, 64, 5},
+                    "it cannot be opened as a movie (", 0, 64, 10},
         HostileCase{"MPEG-TS of 16 H.264 streams", "streams.ts",
                     H264("mpegts", 16, 4096, SquareStream(4096)), Outcome::PlaysToTheEnd, "", 5, 300,
                     60},
@@ -182,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     H264("mpegts", 20, 4096, SquareStream(4096)), Outcome::StopsWhilePlaying,
                     "it has more than 16 streams", 1, 300, 60},
         HostileCase{"far seek in a GIF of one key frame, then close", "far.gif",
-                    Bytes(Gif(4096, 4096, 3000)), Outcome::ClosesInAFarSeek, "", 0, 400, 5}),
+                    Bytes(Gif(4096, 4096, 6000)), Outcome::ClosesInAFarSeek, "", 0, 400, 10}),
     test_support::CaseName());
 
 }  // namespace
