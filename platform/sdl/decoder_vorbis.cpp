@@ -1,6 +1,8 @@
 // Ogg Vorbis files through libvorbisfile.
 #include <vorbis/vorbisfile.h>
 
+#include <cstdio>
+
 #include "platform/sdl/sound_decoder.h"
 #include "platform/sdl/vorbis_setup.h"
 #include "platform/system.h"
@@ -17,12 +19,19 @@ int RightChannel(int channels) {
 }  // namespace
 
 int OpenVorbisFile(const std::string& path, SoundDecoder* decoder) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!stream) return -1;
+  std::string refusal = CheckVorbisLinks(stream);
   auto* file = new OggVorbis_File;
-  BeginVorbisOpen();
-  const int opened = ov_fopen(path.c_str(), file);
-  const std::string refusal = EndVorbisOpen();
+  int opened = -1;
+  if (refusal.empty() && std::fseek(stream, 0, SEEK_SET) == 0) {
+    BeginVorbisOpen();
+    opened = ov_open(stream, file, nullptr, 0);  // owns the stream once it succeeds
+    refusal = EndVorbisOpen();
+  }
   if (opened != 0) {
     if (!refusal.empty()) WriteLog("Sound: " + path + " refused: " + refusal);
+    std::fclose(stream);
     delete file;
     return -1;
   }

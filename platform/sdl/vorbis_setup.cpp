@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sdl/vorbis_setup.h"
@@ -107,6 +108,46 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, std::int64
   if (in.broken) return "the setup header breaks off inside its codebooks";
   *fileCellsLeft -= fileCells;
   return {};
+}
+
+std::string CheckVorbisLinks(std::FILE* file) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  ogg_stream_state stream;
+  bool tracking = false;  // a link's Vorbis stream whose setup header is still to come
+  int packets = 0;
+  std::int64_t fileCellsLeft = MaxVorbisFileCells;
+  std::string reason;
+  ogg_page page;
+  while (reason.empty()) {
+    const int got = ogg_sync_pageout(&sync, &page);
+    if (got == 0) {
+      constexpr long Chunk = 65536;
+      char* buffer = ogg_sync_buffer(&sync, Chunk);
+      const std::size_t read = buffer ? std::fread(buffer, 1, Chunk, file) : 0;
+      if (read == 0) break;
+      ogg_sync_wrote(&sync, static_cast<long>(read));
+      continue;
+    }
+    if (got < 0) continue;
+    if (!tracking && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
+      ogg_stream_init(&stream, ogg_page_serialno(&page));
+      tracking = true;
+      packets = 0;
+    }
+    if (!tracking || ogg_page_serialno(&page) != stream.serialno) continue;
+    ogg_stream_pagein(&stream, &page);
+    ogg_packet packet;
+    while (tracking && ogg_stream_packetout(&stream, &packet) == 1) {
+      if (++packets < 3) continue;
+      if (packet.bytes >= 7 && packet.packet[0] == 5) reason = CheckVorbisSetup(packet.packet, packet.bytes, &fileCellsLeft);
+      ogg_stream_clear(&stream);
+      tracking = false;
+    }
+  }
+  if (tracking) ogg_stream_clear(&stream);
+  ogg_sync_clear(&sync);
+  return reason;
 }
 
 void BeginVorbisOpen() {

@@ -2,6 +2,7 @@
 // Internal to platform/sdl (the Vorbis decoder and its tests); no codec types.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Entries of one codebook. libvorbis builds a book's decode table on the stack of the thread that
@@ -22,6 +23,12 @@ constexpr std::int64_t MaxVorbisFileCells = std::int64_t{1} << 24;
 // are taken from); else why the packet is refused. A packet that breaks off inside its codebooks
 // is refused as well: libvorbis would refuse it too.
 std::string CheckVorbisSetup(const unsigned char* packet, long bytes, std::int64_t* fileCellsLeft);
+
+// Reads the file from its current position to the end and checks the setup header of each link's
+// Vorbis stream as CheckVorbisSetup does, the links sharing MaxVorbisFileCells; empty, or why the
+// file is refused. libvorbisfile reads every link's setup header at open and leaks those it read
+// when a later one fails, so a file that runs over is refused before it opens.
+std::string CheckVorbisLinks(std::FILE* file);
 
 // Watches the setup headers libvorbisfile reads on this thread between these two calls (one file's
 // open): they share MaxVorbisFileCells, and the first refused one fails the open. EndVorbisOpen

@@ -2,6 +2,7 @@
 // loads and plays with its memory bounded, and the process stays within a few hundred MB.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vorbis/vorbisfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/sdl/sound_hooks.h"
+#include "platform/sdl/vorbis_setup.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "tests/sound/hostile_music_files.h"
@@ -240,6 +242,19 @@ TEST_F(HostileStreamTest, WorkerRefusesASwappedFile) {
   EXPECT_EQ(StreamReachedEnd(sound), 1);
   EXPECT_NE(LogLineOf(path).find("declares 8388607 entries"), std::string::npos) << Log();
   DeleteSound(sound);
+}
+
+// The load reads every link's setup header before libvorbisfile does; libvorbisfile's own reads
+// (which may find pages the first reading did not) go through the same check on their way to
+// libvorbis, so opening a hostile file with libvorbisfile directly fails without building its books.
+TEST_F(HostileStreamTest, LibvorbisfileMeetsTheCheckItself) {
+  const std::string path = folder + "/music";
+  ASSERT_TRUE(hostile::WriteBytes(path, HugeBookShort()));
+  OggVorbis_File file;
+  BeginVorbisOpen();
+  const int opened = ov_fopen(path.c_str(), &file);
+  EXPECT_NE(EndVorbisOpen().find("declares 8388607 entries"), std::string::npos);
+  ASSERT_NE(opened, 0);
 }
 
 }  // namespace
