@@ -25,7 +25,8 @@ struct PictureHeader {
   // one strip or tile of 16-bit samples. At most 2^62.
   std::int64_t workBytes = 0;
   // Why the file must not reach its decoder although its size was read (a TIFF compression
-  // libtiff cannot decode within bounds, a PNG chunk past the file's end); empty otherwise.
+  // libtiff cannot decode within bounds, a PNG chunk or TGA pixels past the file's end); empty
+  // otherwise.
   std::string refusal;
 };
 
@@ -38,7 +39,7 @@ PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name);
 // The same for the file at path; Unknown when it cannot be opened.
 PictureHeader ReadPictureHeaderFile(const std::string& path);
 // Why a picture with this header is not loaded: a format the viewer does not read, a size that
-// cannot be read, the header's own refusal, or a size PictureSizeRefusal refuses; empty when it
+// cannot be read, a size PictureSizeRefusal refuses, or the header's own refusal; empty when it
 // may be decoded.
 std::string PictureRefusal(const PictureHeader& header, int maxWidth, int maxHeight);
 // Why a picture of width x height pixels is not loaded: a side above maxWidth x maxHeight (the

@@ -4,8 +4,8 @@
 std::string PictureRefusal(const PictureHeader& header, int maxWidth, int maxHeight) {
   if (header.format == PictureFormat::Unknown) return "is not a picture format the viewer reads";
   if (!header.sized) return "has a header cut short or malformed, so its size cannot be read";
-  if (!header.refusal.empty()) return header.refusal;
-  return PictureSizeRefusal(header.width, header.height, maxWidth, maxHeight);
+  std::string refusal = PictureSizeRefusal(header.width, header.height, maxWidth, maxHeight);
+  return refusal.empty() ? header.refusal : refusal;
 }
 
 std::string PictureSizeRefusal(std::int64_t width, std::int64_t height, int maxWidth, int maxHeight) {
