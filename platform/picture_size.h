@@ -25,8 +25,8 @@ struct PictureHeader {
   // one strip or tile of 16-bit samples; the piece DDS reads at once. At most 2^62.
   std::int64_t workBytes = 0;
   // Why the file must not reach its decoder although its size was read (a TIFF compression
-  // libtiff cannot decode within bounds, a PNG chunk past the file's end, a DDS cube map or a DDS
-  // file cut short); empty otherwise.
+  // libtiff cannot decode within bounds, a PNG chunk or TGA pixels past the file's end, a DDS cube
+  // map or a DDS file cut short); empty otherwise.
   std::string refusal;
 };
 

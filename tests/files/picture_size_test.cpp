@@ -61,6 +61,8 @@ TEST_P(PictureHeaderTest, ReadsWhatTheDecoderWouldAllocate) {
   }
 }
 
+const char* const TgaCutShort = "is cut short: its pixels run past the end of the file";
+
 const std::vector<TiffEntry> Rgb = RgbTiffEntries(false, 30000, 40000, 3);
 // What libtiff keeps of the entries of RgbTiffEntries: twice each entry's value bytes, and 8 bytes
 // more for each value of the strip offsets and byte counts. ShortValues has SHORT sides (2 bytes
@@ -145,7 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"webp lossy", "a.webp", WebpLossy(16383, 100), F::Unknown, false},
         HeaderCase{"webp lossless", "a.webp", WebpLossless(8, 8), F::Unknown, false},
         HeaderCase{"webp extended", "a.webp", WebpExtended(9, 9), F::Unknown, false},
-        HeaderCase{"tga by extension", "a.TGA", Tga(65535, 2), F::Tga, true, 65535, 2},
+        HeaderCase{"tga by extension", "a.TGA", Tga(3, 2, 0xFF336699, 6), F::Tga, true, 3, 2},
+        HeaderCase{"tga pixels past the end", "a.tga", Tga(65535, 2, 0xFF336699, 65535 * 2 - 1),
+                   F::Tga, true, 65535, 2, 0, TgaCutShort},
+        HeaderCase{"tga run length", "a.tga", RleTga(300, 2), F::Tga, true, 300, 2},
+        HeaderCase{"tga run length past the end", "a.tga", Cut(RleTga(300, 2), 18 + 4 * 5),
+                   F::Tga, true, 300, 2, 0, TgaCutShort},
+        HeaderCase{"tga id and colour map past the end", "a.tga",
+                   Patched(Tga(3, 2, 0xFF336699, 6), 0, {1, 1, 2, 0, 0, 1, 0, 24}), F::Tga, true, 3,
+                   2, 0, TgaCutShort},
         HeaderCase{"tga cut short", "a.tga", Cut(Tga(5, 5), 17), F::Tga, false},
         HeaderCase{"tga bytes under another name", "a.png", Tga(65535, 2), F::Unknown, false},
         HeaderCase{"svg under a png name", "a.png", Svg(12000, 12000), F::Unknown, false},

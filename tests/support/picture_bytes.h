@@ -187,6 +187,21 @@ inline Bytes Tga(std::uint32_t w, std::uint32_t h, std::uint32_t argb = 0xFF3366
   return out;
 }
 
+// A run-length 32-bit TGA of w x h in runs of 128 pixels of argb (the last one shorter), or a
+// header alone when runs is false.
+inline Bytes RleTga(std::uint32_t w, std::uint32_t h, std::uint32_t argb = 0xFF336699,
+                    bool runs = true) {
+  Bytes out = Tga(w, h);
+  out[2] = 10;
+  for (std::uint64_t left = runs ? std::uint64_t{w} * h : 0; left > 0;) {
+    const std::uint64_t run = std::min<std::uint64_t>(left, 128);
+    out.push_back(static_cast<unsigned char>(0x80 | (run - 1)));
+    PutLittle(out, argb, 4);
+    left -= run;
+  }
+  return out;
+}
+
 struct TiffEntry {
   std::uint16_t tag;
   std::uint16_t type;  // 3 SHORT, 4 LONG, 16 LONG8 ...
