@@ -40,6 +40,9 @@ int StreamReachedEnd(int sound);
 // counts, one whose source has ended does not); 0 for an invalid handle or without a device.
 int StreamedPlaysShortOf(int sound, int frames);
 
+// Kernel thread id of the stream worker (for /proc/self/task/<id>), 0 while it is not running.
+int StreamWorkerThreadId();
+
 // Non-zero pauses the device's own callback, so that only MixForTest advances the mix; 0 resumes it.
 void PauseAudioDevice(int paused);
 // Runs the mixer as the callback would: `frames` interleaved stereo frames at the device rate

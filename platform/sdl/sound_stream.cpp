@@ -6,7 +6,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -36,6 +39,8 @@ bool WorkerStopping = false;
 // Scratch of the worker thread: decoded frames, and resampled ones (grown as needed).
 float DecodeScratch[2 * ChunkFrames];
 std::vector<float> ResampleScratch;
+// Kernel thread id of the worker; set by the worker as it starts, 0 once StopStreamWorker joined it.
+std::atomic<int> WorkerThreadId{0};
 
 void WriteRing(PlayBuffer& buffer, const float* frames, int count) {
   const std::uint64_t written = buffer.ringWritten.load(std::memory_order_relaxed);
@@ -132,6 +137,7 @@ int ServiceTable() {
 }
 
 void WorkerMain() {
+  WorkerThreadId.store(static_cast<int>(gettid()));
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(WakeMutex);
@@ -165,7 +171,10 @@ void StopStreamWorker() {
   }
   WakeSignal.notify_one();
   Worker.join();
+  WorkerThreadId.store(0);
 }
+
+int StreamWorkerThreadId() { return WorkerThreadId.load(); }
 
 void WakeStreamWorker() {
   {

@@ -22,6 +22,8 @@
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_file.h"
+#include "tests/timing/paced_thread.h"
+#include "tests/timing/thread_schedule.h"
 #include "tests/timing/real_audio.h"
 #include "viewer/config.h"
 #include "viewer/effects.h"
@@ -35,7 +37,26 @@ bool WriteMusicWav(const std::string& path, int rate, int seconds) {
                                       [](unsigned i) { return (i % 400) * 8; });
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using Clock = std::chrono::steady_clock;
+
+// The latest the test's frame loop woke from a sleep, in ms; reset by the fixture's SetUp.
+double LargestLoopLateMs = 0;
+// How late the frame loop woke from all its sleeps together, in ms; only differences are used.
+double LoopLateTotalMs = 0;
+
+// Sleeps `ms`, keeping how late the frame loop woke.
+void SleepMs(int ms) {
+  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(ms);
+  std::this_thread::sleep_until(due);
+  const double late = std::chrono::duration<double, std::milli>(Clock::now() - due).count();
+  LargestLoopLateMs = std::max(LargestLoopLateMs, late);
+  LoopLateTotalMs += late;
+}
+
+// Wakes every millisecond from the fixture's SetUp to its TearDown, doing nothing: how late it
+// woke is how long a busy machine kept a thread of this process off a core, as it may keep the
+// stream worker.
+PacedThread Watch;
 
 // What one music start measured, in ms of the millisecond counter.
 struct StartFigures {
@@ -46,6 +67,11 @@ struct StartFigures {
   // Device frames mixed before the callback that mixed the first sample, less those mixed when the
   // starting call returned: at most 0 when the first callback to start after the call mixed it.
   long long callbackFrames = 0;
+  // From the starting call until the frame loop saw the first sample: the time the machine kept
+  // the stream worker off a core while it was ready to run, as the kernel counts it (ms, -1 where
+  // the kernel does not count it), and how late the frame loop woke from its sleeps in all (ms).
+  double workerWaitMs = -1;
+  double loopLateMs = 0;
 };
 
 class PlaybackTimingTest : public ::testing::Test {
@@ -71,8 +97,11 @@ class PlaybackTimingTest : public ::testing::Test {
     for (BpmChange& change : BpmTable) change = BpmChange{.bpm = -1.0};
     BpmTable[0] = BpmChange{120.0, 1.0, 2.0, 1.0, 0.0, 0.0};
     StartDelay = 0.5;  // a short lead-in keeps the test quick; the start rule does not depend on it
+    LargestLoopLateMs = 0;
+    Watch.Start(std::chrono::milliseconds(1), [] {});
   }
   void TearDown() override {
+    Watch.Stop();
     if (Playing) StopPlayback();
     if (BgmSound > 0) DeleteSound(BgmSound);
     BgmSound = -1;
@@ -105,13 +134,18 @@ class PlaybackTimingTest : public ::testing::Test {
     int frames = 0;
     int startedAt = -1;
     long long framesAtStart = 0;
+    double lateAtStart = 0;
+    ThreadSchedule workerAtStart;
     while (MusicStarted == 0 && frames < 5000) {
       UpdatePlaybackClock();
+      const ThreadSchedule workerBefore = ReadThreadSchedule(StreamWorkerThreadId());
       const int before = GetMilliseconds();
       StartMusicWhenDue();
       const int after = GetMilliseconds();
-      if (MusicStarted) framesAtStart = DeviceFramesMixedSoFar();
       if (MusicStarted) {
+        framesAtStart = DeviceFramesMixedSoFar();
+        lateAtStart = LoopLateTotalMs;
+        workerAtStart = workerBefore;
         EXPECT_GE(after - StartTime, 0.0) << "started before its time";
         out.lateness = before - std::max<double>(StartTime, pressTime);
         startedAt = before;
@@ -127,6 +161,9 @@ class PlaybackTimingTest : public ::testing::Test {
     out.expected = MusicStartSample > 0 ? static_cast<long long>(MusicStartSample) * rate / 44100 : 0;
     out.latency = FirstMixedTicks(BgmSound) - startedAt;
     out.callbackFrames = FirstMixedDeviceFrame(BgmSound) - framesAtStart;
+    out.loopLateMs = LoopLateTotalMs - lateAtStart;
+    const ThreadSchedule worker = ReadThreadSchedule(StreamWorkerThreadId()) - workerAtStart;
+    if (worker.known) out.workerWaitMs = worker.waitMs;
     return out;
   }
 
@@ -144,17 +181,29 @@ enum MixPath { DirectPlay, WorkerPlay };
 // device frames, so however late a busy machine runs that callback; its delay in ms is spread over
 // 0 .. one buffer. Ticks are whole ms (one more ms), and the callbacks of a busy machine jitter by
 // a buffer or more: the median must lie within one buffer. A play through the worker also waits
-// for the worker's thread, which a loaded machine keeps off a core for a hundred ms and more now
-// and then: its median may take up to three buffers, and only a worker that missed its wake-up
-// (a second) fails a single play.
+// for the worker's thread: its median may take up to three buffers, and no single play may let
+// more than ten device buffers pass it over, plus the frames of the time that no program could make
+// up for: the worker kept off a core while it started that play (where the kernel does not count
+// it, the frame loop's lateness over the same window stands in), and the latest the frame loop or
+// the watch thread woke in the same run.
 void CheckAndReport(const char* what, int rate, MixPath path, std::vector<StartFigures> runs) {
   ASSERT_FALSE(runs.empty());
-  double maxLate = 0, sum = 0;
+  const double harnessMs = LargestLoopLateMs + Watch.LargestLateMs();
+  double maxLate = 0, sum = 0, mostOffCore = 0;
+  long long mostFrames = 0;
   for (const StartFigures& r : runs) {
     EXPECT_GE(r.latency, 0);
-    if (path == DirectPlay) EXPECT_LE(r.callbackFrames, 0) << "a device callback passed the play over";
-    else EXPECT_LE(r.latency, 1000);
+    const double offCoreMs = r.workerWaitMs >= 0 ? r.workerWaitMs : r.loopLateMs;
+    if (path == DirectPlay) {
+      EXPECT_LE(r.callbackFrames, 0) << "a device callback passed the play over";
+    } else {
+      const double limit = 10.0 * AudioBufferFrames() + (harnessMs + offCoreMs) * AudioDeviceRate() / 1000.0;
+      EXPECT_LE(r.callbackFrames, limit) << "device frames that passed the play over (" << r.latency
+                                         << " ms); the worker was off a core " << offCoreMs << " ms";
+    }
     maxLate = std::max(maxLate, r.lateness);
+    mostFrames = std::max(mostFrames, r.callbackFrames);
+    mostOffCore = std::max(mostOffCore, offCoreMs);
     sum += r.latency;
   }
   std::sort(runs.begin(), runs.end(),
@@ -163,9 +212,11 @@ void CheckAndReport(const char* what, int rate, MixPath path, std::vector<StartF
   EXPECT_LE(median, (path == DirectPlay ? 1 : 3) * BufferMs() + 1.0);
   std::printf("[timing] %s (%s), music %d Hz, device %d Hz, buffer %d frames (%.1f ms): started %.0f ms "
               "after due at most; play to first mixed sample: min %lld, median %lld, mean %.1f, "
-              "max %lld ms over %zu plays\n",
-              what, path == DirectPlay ? "direct" : "through the worker", rate, AudioDeviceRate(), AudioBufferFrames(), BufferMs(), maxLate,
-              runs.front().latency, median, sum / runs.size(), runs.back().latency, runs.size());
+              "max %lld ms over %zu plays; at most %.1f buffers passed a play over; harness woke up to "
+              "%.2f ms late; the worker was off a core up to %.2f ms while a play started\n",
+              what, path == DirectPlay ? "direct" : "through the worker", rate, AudioDeviceRate(), AudioBufferFrames(),
+              BufferMs(), maxLate, runs.front().latency, median, sum / runs.size(), runs.back().latency, runs.size(),
+              static_cast<double>(mostFrames) / AudioBufferFrames(), harnessMs, mostOffCore);
 }
 
 TEST_F(PlaybackTimingTest, MusicFromTheTopStartsOnTimeFromItsFirstFrame) {
