@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/common/bounded_math.h"
 #include "platform/picture_size.h"
 
 namespace {
@@ -28,12 +29,7 @@ std::uint32_t Word(const unsigned char* p) {
          std::uint32_t{p[3]} << 24;
 }
 
-// a x b for non-negative factors, saturating at MaxImageBytes.
-std::int64_t Times(std::int64_t a, std::int64_t b) {
-  std::int64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) || product > MaxImageBytes ? MaxImageBytes
-                                                                           : product;
-}
+std::int64_t Times(std::int64_t a, std::int64_t b) { return SaturatingProduct(a, b, MaxImageBytes); }
 
 bool IsBlockCompressed(DdsPixels pixels) { return pixels != DdsPixels::Masked; }
 
@@ -276,7 +272,7 @@ PictureHeader ReadDdsPictureHeader(std::FILE* file) {
   unsigned char head[DdsHeaderBytes];
   if (std::fseek(file, 0, SEEK_SET) != 0) return header;
   const size_t got = std::fread(head, 1, sizeof head, file);
-  const long fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  const std::int64_t fileBytes = OpenFileBytes(file);
   const DdsLayout layout = ReadDdsLayout(head, static_cast<std::int64_t>(got), fileBytes);
   if (!layout.sized || fileBytes < 0) return header;
   header.sized = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/bounded_math.h"
 #include "platform/common/dds_picture.h"
 #include "platform/picture_size.h"
 
@@ -57,16 +58,8 @@ std::uint64_t Read(const unsigned char* p, int n, bool bigEndian) {
   return bigEndian ? Big(p, n) : Little(p, n);
 }
 
-// a x b for non-negative factors, saturating at MaxWorkBytes.
-std::int64_t Times(std::int64_t a, std::int64_t b) {
-  std::int64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) || product > MaxWorkBytes ? MaxWorkBytes : product;
-}
-
-// a + b for non-negative terms, saturating at MaxWorkBytes.
-std::int64_t Plus(std::int64_t a, std::int64_t b) {
-  return a > MaxWorkBytes - b ? MaxWorkBytes : a + b;
-}
+std::int64_t Times(std::int64_t a, std::int64_t b) { return SaturatingProduct(a, b, MaxWorkBytes); }
+std::int64_t Plus(std::int64_t a, std::int64_t b) { return SaturatingSum(a, b, MaxWorkBytes); }
 
 PictureHeader Sized(PictureFormat format, std::uint64_t width, std::uint64_t height,
                     std::int64_t workBytes = 0) {
@@ -397,7 +390,7 @@ PictureHeader TgaHeader(std::FILE* file, const unsigned char* head) {
                                           : pixels * pixelBytes;
   const std::uint64_t colourMap = head[1] != 0 ? Little(head + 5, 2) * ((head[7] + 7u) / 8) : 0;
   const std::uint64_t least = 18 + head[0] + colourMap + data;
-  const long fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  const std::int64_t fileBytes = OpenFileBytes(file);
   if (fileBytes < 0 || static_cast<std::uint64_t>(fileBytes) < least)
     header.refusal = "is cut short: its pixels run past the end of the file";
   return header;

@@ -62,6 +62,9 @@ std::string DecodeBytesRefusal(std::int64_t bytes) {
   return reason;
 }
 
+// A failed decode as a refusal, for the same log line.
+std::string DecodeFailure(const std::string& reason) { return "failed to decode: " + reason; }
+
 // DDS, by our own decoder straight into an ARGB8888 surface. The header is read again from the
 // same open file and its pixels checked against MaxPicturePixels again, so that a file rewritten in
 // place since cannot make this allocate more.
@@ -88,25 +91,40 @@ SDL_Surface* DecodeDds(SDL_RWops* file) {
   return surface;
 }
 
-// The decoder of one format; none for Unknown.
-SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file) {
+// The decoder of one format; none for Unknown. A decoder that fails leaves its reason in *failure
+// (SDL_image's through SDL's error, which is per thread).
+SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file, std::string* failure) {
+  SDL_ClearError();
+  SDL_Surface* surface = nullptr;
   switch (format) {
     case PictureFormat::Png:
-      return IMG_LoadPNG_RW(file);
+      surface = IMG_LoadPNG_RW(file);
+      break;
     case PictureFormat::Jpeg:
-      return IMG_LoadJPG_RW(file);
+      surface = IMG_LoadJPG_RW(file);
+      break;
     case PictureFormat::Bmp:
-      return IMG_LoadBMP_RW(file);
+      surface = IMG_LoadBMP_RW(file);
+      break;
     case PictureFormat::Tga:
-      return IMG_LoadTGA_RW(file);
+      surface = IMG_LoadTGA_RW(file);
+      break;
     case PictureFormat::Tiff:
-      return IMG_LoadTIF_RW(file);
+      surface = IMG_LoadTIF_RW(file);
+      break;
     case PictureFormat::Dds:
-      return DecodeDds(file);
+      surface = DecodeDds(file);
+      if (!surface) SDL_SetError("broken DDS data");
+      break;
     case PictureFormat::Unknown:
+      SDL_SetError("unknown format");
       break;
   }
-  return nullptr;
+  if (!surface) {
+    const char* reason = SDL_GetError();
+    *failure = reason && *reason ? reason : "no reason given";
+  }
+  return surface;
 }
 
 }  // namespace
@@ -150,9 +168,13 @@ DecodedPicture DecodeOpenedPicture(OpenedPicture* opened) {
   DecodedPicture picture;
   picture.refusal = opened->refusal;
   if (!opened->file) return picture;
-  SDL_Surface* loaded = DecodeAs(opened->format, opened->file);
+  std::string failure;
+  SDL_Surface* loaded = DecodeAs(opened->format, opened->file, &failure);
   CloseOpenedPicture(opened);
-  if (!loaded) return picture;
+  if (!loaded) {
+    picture.refusal = DecodeFailure(failure);
+    return picture;
+  }
   if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_HasColorKey(loaded) &&
       !SDL_HasSurfaceRLE(loaded)) {
     // Red and blue swapped in place, no second picture.

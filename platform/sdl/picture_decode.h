@@ -18,7 +18,9 @@ struct DecodedPicture {
   // DecodeOpenedPicture); nullptr when the file was not loaded.
   SDL_Surface* surface = nullptr;
   int opaque = 0;        // every pixel has alpha 255
-  std::string refusal;   // why the picture was refused before decoding (see PictureRefusal)
+  // why the picture was refused before decoding (see PictureRefusal), or "failed to decode: " and
+  // the decoder's reason when a file that passed the checks did not decode
+  std::string refusal;
 };
 
 // An image file opened and its header read, not decoded yet.
