@@ -30,6 +30,9 @@ constexpr std::int64_t DeflateMaxRatio = 1032;
 // taken as the most libtiff reads for a strip.
 constexpr std::uint64_t MaxTiffCountBytes = std::uint64_t{1} << 26;
 constexpr std::int64_t MaxSide = 0xFFFFFFFF;
+// What a PNG or JPEG decoder holds whatever the picture's size: its structures and tables, zlib's
+// window.
+constexpr std::int64_t DecoderFixedBytes = 64 << 10;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -79,23 +82,24 @@ PictureHeader Unsized(PictureFormat format) {
 }
 
 // What libpng may hold for the chunks of a PNG other than its header and image data, found by
-// walking every chunk header up to IEND: a chunk read into memory and kept (twice its length),
-// and for zTXt, iTXt and iCCP twice what it inflates to as well. A length above 2^31 - 1 stops
-// libpng, and the walk. False when a chunk runs past the file's end before IEND: SDL_image's
-// reader does not stop libpng at the end of the file, which then reads the last chunk header
-// again and again, skipping an ancillary chunk whose checksum fails, for ever.
+// walking the chunk headers up to the end of the image data, after which the decoder reads
+// nothing: a chunk read into memory and kept (twice its length), and for zTXt, iTXt and iCCP twice
+// what it inflates to as well. A length above 2^31 - 1 stops libpng, and the walk. False when a
+// chunk before the image data, or an image data chunk, runs past the file's end; the file may end
+// or be cut anywhere after the last image data chunk.
 bool WalkPngChunks(std::FILE* file, std::int64_t* bytes) {
   std::uint64_t offset = 8;
   unsigned char chunk[8];
   auto is = [&chunk](const char* type) { return std::memcmp(chunk + 4, type, 4) == 0; };
+  bool imageData = false;  // an IDAT chunk was seen
   for (;;) {
-    if (!ReadAt(file, offset, chunk, sizeof chunk)) return false;
+    if (!ReadAt(file, offset, chunk, sizeof chunk)) return imageData;
     const auto length = static_cast<std::int64_t>(Big(chunk, 4));
-    if (length > 0x7FFFFFFF) return true;
+    if (length > 0x7FFFFFFF || is("IEND") || (imageData && !is("IDAT"))) return true;
     unsigned char crc[4];
     if (!ReadAt(file, offset + 8 + static_cast<std::uint64_t>(length), crc, sizeof crc))
       return false;
-    if (is("IEND")) return true;
+    imageData = imageData || is("IDAT");
     if (!is("IHDR") && !is("IDAT")) *bytes = Plus(*bytes, 2 * length);
     if (is("zTXt") || is("iTXt") || is("iCCP"))
       *bytes = Plus(*bytes, 2 * std::min(MaxPngInflatedBytes, length * DeflateMaxRatio));
@@ -103,13 +107,23 @@ bool WalkPngChunks(std::FILE* file, std::int64_t* bytes) {
   }
 }
 
+// What the PNG decoder holds besides the pixels and the chunks: libpng's two rows of up to 8 bytes
+// a pixel, a row pointer for each row, zlib's window and the two decoders' own structures.
+std::int64_t PngRowBytes(std::uint64_t width, std::uint64_t height) {
+  const auto w = static_cast<std::int64_t>(std::min<std::uint64_t>(width, MaxSide));
+  const auto h = static_cast<std::int64_t>(std::min<std::uint64_t>(height, MaxSide));
+  return Plus(Plus(Times(16, w + 8), Times(8, h)), DecoderFixedBytes);
+}
+
 // Signature, then the IHDR chunk, which libpng requires first: length, "IHDR", width, height.
 PictureHeader PngHeader(std::FILE* file, const unsigned char* head, size_t got) {
   if (got < 24 || std::memcmp(head + 12, "IHDR", 4) != 0) return Unsized(PictureFormat::Png);
   std::int64_t chunkBytes = 0;
   const bool whole = WalkPngChunks(file, &chunkBytes);
-  PictureHeader header =
-      Sized(PictureFormat::Png, Big(head + 16, 4), Big(head + 20, 4), chunkBytes);
+  const std::uint64_t width = Big(head + 16, 4);
+  const std::uint64_t height = Big(head + 20, 4);
+  PictureHeader header = Sized(PictureFormat::Png, width, height,
+                               Plus(chunkBytes, PngRowBytes(width, height)));
   if (!whole) header.refusal = "is cut short: a chunk runs past the end of the file";
   return header;
 }
@@ -169,14 +183,17 @@ PictureHeader JpegHeader(std::FILE* file) {
       if (std::fseek(file, length - 8, SEEK_CUR) != 0) return none;
     } else if (marker == 0xDA) {
       if (components == 0 || length < 3 || std::fread(segment, 1, 1, file) != 1) return none;
-      if (!progressive && segment[0] >= components)
-        return Sized(PictureFormat::Jpeg, width, height);
       // Two bytes a coefficient, in whole blocks of the largest sampling factor.
       const auto round = [](std::uint64_t side) {
         return static_cast<std::int64_t>((side + 31) / 32 * 32);
       };
+      // libjpeg's sample rows: per component up to 4 x 12 rows around a block row and 4 upsampled
+      // rows, and its tables.
+      const std::int64_t rows = Plus(Times(64 * components, round(width)), DecoderFixedBytes);
+      if (!progressive && segment[0] >= components)
+        return Sized(PictureFormat::Jpeg, width, height, rows);
       const std::int64_t coefficients = Times(Times(2 * components, round(width)), round(height));
-      return Sized(PictureFormat::Jpeg, width, height, coefficients);
+      return Sized(PictureFormat::Jpeg, width, height, Plus(coefficients, rows));
     } else if (length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0) {
       return none;
     }

@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #include "platform/common/dds_picture.h"
+#include "platform/sdl/jpeg_picture.h"
+#include "platform/sdl/png_picture.h"
 
 namespace {
 
@@ -36,10 +38,12 @@ void SwapRedAndBlue(SDL_Surface* surface) {
 }
 
 // Bytes a pixel takes in SDL_image's output and in the ARGB8888 copy made of any output other
-// than ABGR8888: TIFF always gives ABGR8888 and our DDS decoder ARGB8888, the others up to 4
-// bytes.
+// than ABGR8888: TIFF always gives ABGR8888 and our PNG, JPEG and DDS decoders ARGB8888, the
+// others up to 4 bytes.
 int DecodedBytesPerPixel(PictureFormat format) {
   switch (format) {
+    case PictureFormat::Png:
+    case PictureFormat::Jpeg:
     case PictureFormat::Tiff:
     case PictureFormat::Dds:
       return 4;
@@ -98,10 +102,10 @@ SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file, std::string* failur
   SDL_Surface* surface = nullptr;
   switch (format) {
     case PictureFormat::Png:
-      surface = IMG_LoadPNG_RW(file);
+      surface = DecodePng(file, failure);
       break;
     case PictureFormat::Jpeg:
-      surface = IMG_LoadJPG_RW(file);
+      surface = DecodeJpeg(file, failure);
       break;
     case PictureFormat::Bmp:
       surface = IMG_LoadBMP_RW(file);
@@ -120,7 +124,7 @@ SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file, std::string* failur
       SDL_SetError("unknown format");
       break;
   }
-  if (!surface) {
+  if (!surface && failure->empty()) {
     const char* reason = SDL_GetError();
     *failure = reason && *reason ? reason : "no reason given";
   }

@@ -21,6 +21,32 @@ constexpr std::int64_t Coefficients(std::int64_t w, std::int64_t h) {
   return 6 * ((w + 31) / 32 * 32) * ((h + 31) / 32 * 32);
 }
 
+// What the PNG decoder holds besides pixels and chunks: two rows of 8 bytes a pixel, a row
+// pointer a row, and 64 KB of zlib window and structures.
+constexpr std::int64_t PngRows(std::int64_t w, std::int64_t h) {
+  return 16 * (w + 8) + 8 * h + 65536;
+}
+
+// What libjpeg holds besides pixels and coefficients for 3 components: 64 bytes a component and
+// column (sample rows), and 64 KB of tables.
+constexpr std::int64_t JpegRows(std::int64_t w) { return 64 * 3 * ((w + 31) / 32 * 32) + 65536; }
+
+// Png(5, 5) without its IEND, then a zTXt chunk that declares 100 bytes and has 10.
+Bytes PngCutAfterImageData() {
+  Bytes bytes = Cut(Png(5, 5), 33 + 23);
+  const Bytes chunk = {0, 0, 0, 100, 'z', 'T', 'X', 't', 'k', 0, 0, 1, 2, 3, 4, 5, 6, 7};
+  bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  return bytes;
+}
+
+// Png(5, 5) with a zTXt chunk of 10000 bytes between its image data and IEND.
+Bytes PngTextAfterImageData() {
+  Bytes bytes = Cut(Png(5, 5), 33 + 23);
+  PutPngChunk(bytes, "zTXt", Bytes(10000));
+  PutPngChunk(bytes, "IEND", {});
+  return bytes;
+}
+
 Bytes Patched(Bytes bytes, size_t at, std::initializer_list<unsigned char> values) {
   for (unsigned char v : values) bytes[at++] = v;
   return bytes;
@@ -74,34 +100,47 @@ const std::vector<TiffEntry> BigRgb = RgbTiffEntries(true, 70000, 9, 16);
 INSTANTIATE_TEST_SUITE_P(
     Formats, PictureHeaderTest,
     ::testing::Values(
-        HeaderCase{"png", "a.png", Png(30000, 20000), F::Png, true, 30000, 20000},
-        HeaderCase{"png above 31 bits", "a.png", Png(0xFFFFFFFF, 1), F::Png, true, 0xFFFFFFFF, 1},
+        HeaderCase{"png", "a.png", Png(30000, 20000), F::Png, true, 30000, 20000,
+                   PngRows(30000, 20000)},
+        HeaderCase{"png above 31 bits", "a.png", Png(0xFFFFFFFF, 1), F::Png, true, 0xFFFFFFFF, 1,
+                   PngRows(0xFFFFFFFF, 1)},
         HeaderCase{"png without ihdr first", "a.png", Patched(Png(5, 5), 12, {'X'}), F::Png, false},
         HeaderCase{"png cut short", "a.png", Cut(Png(5, 5), 20), F::Png, false},
         HeaderCase{"png text kept twice", "a.png", Png(5, 5, {{"tEXt", Bytes(50, 'a')}}), F::Png,
-                   true, 5, 5, 2 * 50},
+                   true, 5, 5, 2 * 50 + PngRows(5, 5)},
         HeaderCase{"png compressed chunks at what they inflate to", "a.png",
                    Png(5, 5, {{"zTXt", Bytes(100)}, {"iTXt", Bytes(10)}, {"iCCP", Bytes(1)}}),
-                   F::Png, true, 5, 5, 2 * (100 + 10 + 1) + 2 * 1032 * (100 + 10 + 1)},
+                   F::Png, true, 5, 5,
+                   2 * (100 + 10 + 1) + 2 * 1032 * (100 + 10 + 1) + PngRows(5, 5)},
         HeaderCase{"png compressed chunk at libpng's limit", "a.png",
                    Png(5, 5, {{"zTXt", Bytes(10000)}}), F::Png, true, 5, 5,
-                   2 * 10000 + 2 * 8000000},
+                   2 * 10000 + 2 * 8000000 + PngRows(5, 5)},
         HeaderCase{"png chunks after iend not read", "a.png",
-                   Png(5, 5, {{"IEND", {}}, {"zTXt", Bytes(10000)}}), F::Png, true, 5, 5, 0},
+                   Png(5, 5, {{"IEND", {}}, {"zTXt", Bytes(10000)}}), F::Png, true, 5, 5,
+                   PngRows(5, 5)},
         HeaderCase{"png chunk longer than libpng reads", "a.png",
-                   Patched(Png(5, 5, {{"zTXt", Bytes(10)}}), 33, {0x80}), F::Png, true, 5, 5, 0},
+                   Patched(Png(5, 5, {{"zTXt", Bytes(10)}}), 33, {0x80}), F::Png, true, 5, 5,
+                   PngRows(5, 5)},
         HeaderCase{"png cut inside a chunk", "a.png", Cut(Png(5, 5, {{"zTXt", Bytes(10)}}), 50),
-                   F::Png, true, 5, 5, 0, "is cut short: a chunk runs past the end of the file"},
-        HeaderCase{"png without iend", "a.png", Cut(Png(5, 5), 33 + 23), F::Png, true, 5, 5, 0,
+                   F::Png, true, 5, 5, PngRows(5, 5),
                    "is cut short: a chunk runs past the end of the file"},
+        HeaderCase{"png image data cut", "a.png", Cut(Png(5, 5), 33 + 22), F::Png, true, 5, 5,
+                   PngRows(5, 5), "is cut short: a chunk runs past the end of the file"},
+        // The decoder reads nothing after the image data.
+        HeaderCase{"png without iend", "a.png", Cut(Png(5, 5), 33 + 23), F::Png, true, 5, 5,
+                   PngRows(5, 5)},
+        HeaderCase{"png chunk cut after the image data", "a.png", PngCutAfterImageData(), F::Png,
+                   true, 5, 5, PngRows(5, 5)},
+        HeaderCase{"png chunks after the image data not read", "a.png",
+                   PngTextAfterImageData(), F::Png, true, 5, 5, PngRows(5, 5)},
         HeaderCase{"jpeg after app segments", "a.jpg", Jpeg(60000, 50000), F::Jpeg, true, 60000,
-                   50000},
+                   50000, JpegRows(60000)},
         HeaderCase{"jpeg garbage between segments", "a.jpg", Jpeg(640, 480, 0xC0, 3, true), F::Jpeg,
-                   true, 640, 480},
+                   true, 640, 480, JpegRows(640)},
         HeaderCase{"jpeg progressive keeps coefficients", "a.jpg", Jpeg(640, 470, 0xC2), F::Jpeg,
-                   true, 640, 470, Coefficients(640, 470)},
+                   true, 640, 470, Coefficients(640, 470) + JpegRows(640)},
         HeaderCase{"jpeg scan of one component keeps coefficients", "a.jpg", Jpeg(100, 50, 0xC0, 1),
-                   F::Jpeg, true, 100, 50, Coefficients(100, 50)},
+                   F::Jpeg, true, 100, 50, Coefficients(100, 50) + JpegRows(100)},
         HeaderCase{"jpeg cut before frame", "a.jpg", Cut(Jpeg(640, 480), 2000), F::Jpeg, false},
         HeaderCase{"jpeg cut before scan", "a.jpg", Cut(Jpeg(640, 480), 5046), F::Jpeg, false},
         HeaderCase{"jpeg unknown marker before frame", "a.jpg", Patched(Jpeg(640, 480), 21, {0xF7}),
