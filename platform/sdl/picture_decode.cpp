@@ -186,7 +186,7 @@ DecodedPicture DecodeOpenedPicture(OpenedPicture* opened) {
     picture.surface = loaded;
   } else if (loaded->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_HasColorKey(loaded) &&
              !SDL_HasSurfaceRLE(loaded)) {
-    picture.surface = loaded;  // already what is given out (DDS)
+    picture.surface = loaded;  // already what is given out (PNG, JPEG, DDS)
   } else {
     // ARGB8888 turns a colour key or a palette's transparency into alpha.
     picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
