@@ -135,7 +135,7 @@ bool DecodeJpegRows(j_decompress_ptr cinfo, JpegRead* read) {
   cinfo->progress = &read->progress;
   jpeg_read_header(cinfo, TRUE);
   if (!PictureSizeRefusal(cinfo->image_width, cinfo->image_height, INT_MAX, INT_MAX).empty()) {
-    std::snprintf(read->message, sizeof read->message, "picture larger than its header said");
+    std::snprintf(read->message, sizeof read->message, "picture larger than the largest allowed");
     return false;
   }
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;

@@ -56,7 +56,7 @@ bool DecodePngRows(png_structp png, png_infop info, PngRead* read) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (!PictureSizeRefusal(width, height, INT_MAX, INT_MAX).empty())
-    png_error(png, "picture larger than its header said");
+    png_error(png, "picture larger than the largest allowed");
   png_set_expand(png);
   png_set_scale_16(png);
   png_set_gray_to_rgb(png);
@@ -91,11 +91,12 @@ SDL_Surface* DecodePng(SDL_RWops* file, std::string* failure) {
   read.file = file;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, Fail, Warn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const bool decoded = info && DecodePngRows(png, info, &read);
+  const bool created = info != nullptr;
+  const bool decoded = created && DecodePngRows(png, info, &read);
   png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
   std::free(read.rows);
   if (decoded) return read.surface;
   SDL_FreeSurface(read.surface);
-  *failure = info ? read.message : "out of memory";
+  *failure = created ? read.message : "out of memory";
   return nullptr;
 }

@@ -19,7 +19,9 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "platform/sdl/jpeg_picture.h"
 #include "platform/sdl/picture_decode.h"
+#include "platform/sdl/png_picture.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/picture_bytes.h"
@@ -272,8 +274,10 @@ struct WholeCase {
   const char* name;
   // The bytes of a whole 8-bit RGB PNG made from its chunks: signature, IHDR, then the rest.
   std::function<Bytes(const Bytes& ihdr, const Bytes& idat)> make;
-  bool drawn;
+  const char* refusal;  // nullptr: drawn
 };
+
+const char* const ChunkCutShort = "is cut short: a chunk runs past the end of the file";
 
 // 8 x 6 pixels of 0x336699, and its IHDR and IDAT data.
 Bytes WholePngIhdr() {
@@ -315,9 +319,9 @@ TEST_P(BrokenButWholePngs, AreDrawnWhenTheirPixelsAreWhole) {
   int w = 0, h = 0;
   std::string refusal;
   const std::vector<Uint32> pixels = DecodedPixels(path, &w, &h, &refusal);
-  if (!c.drawn) {
+  if (c.refusal) {
     EXPECT_TRUE(pixels.empty());
-    EXPECT_EQ(refusal, "is cut short: a chunk runs past the end of the file");
+    EXPECT_EQ(refusal, c.refusal);
     return;
   }
   ASSERT_EQ(pixels.size(), 48u) << refusal;
@@ -351,17 +355,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Bytes& ihdr, const Bytes& idat) {
                     return Join(PngStart(ihdr), Chunk("IDAT", idat));
                   },
-                  true},
+                  nullptr},
         WholeCase{"text chunk cut after the image data",
                   [](const Bytes& ihdr, const Bytes& idat) {
                     return Join(Join(PngStart(ihdr), Chunk("IDAT", idat)), TextChunk(true));
                   },
-                  true},
+                  nullptr},
         WholeCase{"whole text chunk after the image data, no iend",
                   [](const Bytes& ihdr, const Bytes& idat) {
                     return Join(Join(PngStart(ihdr), Chunk("IDAT", idat)), TextChunk(false));
                   },
-                  true},
+                  nullptr},
         WholeCase{"image data in two chunks, the second cut",
                   [](const Bytes& ihdr, const Bytes& idat) {
                     const Bytes half(idat.begin(), idat.begin() + idat.size() / 2);
@@ -369,13 +373,37 @@ INSTANTIATE_TEST_SUITE_P(
                     return Cut(Join(Join(PngStart(ihdr), Chunk("IDAT", half)), Chunk("IDAT", rest)),
                                8 + 25 + 12 + half.size() + 10);
                   },
-                  false},
+                  ChunkCutShort},
+        // The file ends after a whole chunk holding half the image data: libpng asks for the next
+        // chunk, which a reader ignoring the file's end would give as the last one again, for ever.
+        WholeCase{"image data stopping short at the end of the file",
+                  [](const Bytes& ihdr, const Bytes& idat) {
+                    const Bytes half(idat.begin(), idat.begin() + idat.size() / 2);
+                    return Join(PngStart(ihdr), Chunk("IDAT", half));
+                  },
+                  "failed to decode: file cut short"},
         WholeCase{"text chunk cut before the image data",
                   [](const Bytes& ihdr, const Bytes&) {
                     return Join(PngStart(ihdr), TextChunk(true));
                   },
-                  false}),
+                  ChunkCutShort}),
     CaseName());
+
+// Each decoder reads the size again from the file it decodes (which may have changed since its
+// header was checked) and stops before allocating for more than any picture may have.
+TEST(PngJpegDecode, ChecksTheSizeItReadsItself) {
+  const struct {
+    SDL_Surface* (*decode)(SDL_RWops*, std::string*);
+    Bytes bytes;
+  } files[] = {{DecodePng, Png(16000, 16000)}, {DecodeJpeg, Jpeg(16000, 16000)}};
+  for (const auto& f : files) {
+    SDL_RWops* file = SDL_RWFromConstMem(f.bytes.data(), static_cast<int>(f.bytes.size()));
+    std::string failure;
+    EXPECT_EQ(f.decode(file, &failure), nullptr);
+    EXPECT_EQ(failure, "picture larger than the largest allowed");
+    SDL_RWclose(file);
+  }
+}
 
 // ---- JPEG ---------------------------------------------------------------------------------------
 
