@@ -87,7 +87,7 @@ inline Bytes SetupHeader(const VorbisShape& shape) {
     if (shape.floorType == 0) {
       out.Write(shape.floor0Order, 8);
       out.Write(shape.rate > 65535 ? 65535 : shape.rate, 16);
-      out.Write(256, 16);  // bark map size
+      out.Write(65535, 16);  // bark map size: the curve is drawn at every frequency
       out.Write(1, 6);     // amplitude bits
       out.Write(100, 8);   // amplitude offset
       out.Write(0, 4);     // one book

@@ -118,6 +118,16 @@ Bytes ChainOfLargestSetups(int links) {
   }
   return file;
 }
+// A second link at 1 Hz: 20000 frames of it would be 10 hours at the first link's rate.
+Bytes ChainWithOneHertzLink() {
+  Bytes file = VorbisOfShape(2, 44100, 1, 1);
+  handmade::VorbisShape slow;
+  slow.rate = 1;
+  slow.seconds = 20000;
+  const Bytes link = handmade::VorbisLink(slow, 2);
+  file.insert(file.end(), link.begin(), link.end());
+  return file;
+}
 Bytes Chain2500LargestSetups() { return ChainOfLargestSetups(2500); }
 Bytes Chain100LargestSetups() { return ChainOfLargestSetups(100); }
 
@@ -163,6 +173,8 @@ const HostileCase Cases[] = {
     {"chained vorbis of 2500 links of the largest setups", Chain2500LargestSetups, Outcome::Refused,
      "the setups of the file's links need more than 64 MB"},
     {"chained vorbis of 100 links of the largest setups", Chain100LargestSetups, Outcome::Loads, ""},
+    {"chained vorbis whose second link is at 1 Hz", ChainWithOneHertzLink, Outcome::Refused,
+     "link 1 has a rate of 1 Hz"},
 };
 
 // CPU time of the calling thread, in seconds.
