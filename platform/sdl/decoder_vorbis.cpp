@@ -70,7 +70,7 @@ std::int64_t LinkLength(const VorbisSource* source) {
 
 // Resamples stereo frames of the link into the output; none drains the resampler.
 void Resample(VorbisSource* source, const float* frames, int count) {
-  const int room = swr_get_out_samples(source->resampler, count) + 16;
+  const int room = std::max(swr_get_out_samples(source->resampler, count), 0) + 16;
   std::vector<float> out(2 * static_cast<std::size_t>(room));
   std::uint8_t* outPlanes[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
   const std::uint8_t* inPlanes[1] = {reinterpret_cast<const std::uint8_t*>(frames)};
@@ -111,7 +111,11 @@ bool DecodeMore(VorbisSource* source) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     float** planes = nullptr;
     int link = 0;
-    const long got = ov_read_float(&source->file, &planes, ReadFrames, &link);
+    // A link resampled up asks for fewer frames, so that one read makes about ReadFrames.
+    const long asked = source->link < 0 ? ReadFrames
+                                        : std::clamp<long>(ReadFrames * LinkRate(source, source->link) / source->rate,
+                                                           64, ReadFrames);
+    const long got = ov_read_float(&source->file, &planes, static_cast<int>(asked), &link);
     if (got == OV_HOLE) continue;  // a gap in the stream; the data goes on after it
     if (got <= 0) {
       EndLink(source, false);
