@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "platform/sdl/vorbis_setup.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "tests/sound/handmade_vorbis.h"
 #include "tests/sound/hostile_music_files.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/case_name.h"
@@ -89,9 +92,49 @@ Bytes WavClaimingFourGigabytes() {
   return file;
 }
 
+// Handmade Vorbis whose decoding costs far more than its bits: many channels at high rates, floor 0
+// of the largest order (5 s of each is decoded at load; a minute streams), and a chain of links
+// whose setups each declare the most floors, residues, mappings and modes.
+Bytes VorbisOfShape(int channels, long rate, int floorType, double seconds) {
+  handmade::VorbisShape shape;
+  shape.channels = channels, shape.rate = rate, shape.floorType = floorType, shape.seconds = seconds;
+  return handmade::VorbisLink(shape, 1);
+}
+Bytes Floor0ManyChannels() { return VorbisOfShape(255, 44100, 0, 5); }
+Bytes Floor0ManyChannelsHighRate() { return VorbisOfShape(255, 384000, 0, 5); }
+Bytes Floor0SevenOneAt192k() { return VorbisOfShape(8, 192000, 0, 5); }
+Bytes Floor0Stereo() { return VorbisOfShape(2, 48000, 0, 5); }
+Bytes Floor1ManyChannelsHighRate() { return VorbisOfShape(255, 384000, 1, 5); }
+Bytes Floor1ManyChannelsHighRateStreamed() { return VorbisOfShape(255, 384000, 1, 60); }
+Bytes Floor1SevenOneAt192k() { return VorbisOfShape(8, 192000, 1, 5); }
+Bytes ChainOfLargestSetups(int links) {
+  handmade::VorbisShape shape;
+  shape.seconds = 0.01;
+  shape.floors = shape.residues = shape.mappings = shape.modes = 64;
+  Bytes file;
+  for (int serial = 1; serial <= links; ++serial) {
+    const Bytes link = handmade::VorbisLink(shape, serial);
+    file.insert(file.end(), link.begin(), link.end());
+  }
+  return file;
+}
+// A second link at 1 Hz: 20000 frames of it would be 10 hours at the first link's rate.
+Bytes ChainWithOneHertzLink() {
+  Bytes file = VorbisOfShape(2, 44100, 1, 1);
+  handmade::VorbisShape slow;
+  slow.rate = 1;
+  slow.seconds = 20000;
+  const Bytes link = handmade::VorbisLink(slow, 2);
+  file.insert(file.end(), link.begin(), link.end());
+  return file;
+}
+Bytes Chain2500LargestSetups() { return ChainOfLargestSetups(2500); }
+Bytes Chain100LargestSetups() { return ChainOfLargestSetups(100); }
+
 enum class Outcome {
   Refused,  // LoadSound gives -1
   Plays,    // loads and plays the tone
+  Loads,    // loads (a handmade file, silent)
 };
 
 struct HostileCase {
@@ -115,7 +158,31 @@ const HostileCase Cases[] = {
     {"mp3 of 20 minutes whose xing header says 3 frames", Mp3ClaimingThreeFrames, Outcome::Plays,
      "runs past the length it declares"},
     {"wav whose data chunk claims 4 GB", WavClaimingFourGigabytes, Outcome::Plays, ""},
+    {"vorbis floor 0 of order 255 on 255 channels", Floor0ManyChannels, Outcome::Refused,
+     "255 channels at 44100 Hz are more than"},
+    {"vorbis floor 0 of order 255 on 255 channels at 384 kHz", Floor0ManyChannelsHighRate, Outcome::Refused,
+     "255 channels at 384000 Hz are more than"},
+    {"vorbis floor 0 of order 255 on 8 channels at 192 kHz", Floor0SevenOneAt192k, Outcome::Refused,
+     "floor 0 of order 255 on 8 channels at 192000 Hz is more than"},
+    {"vorbis floor 0 of order 255 in stereo", Floor0Stereo, Outcome::Loads, ""},
+    {"vorbis floor 1 on 255 channels at 384 kHz", Floor1ManyChannelsHighRate, Outcome::Refused,
+     "255 channels at 384000 Hz are more than"},
+    {"vorbis floor 1 on 255 channels at 384 kHz streamed", Floor1ManyChannelsHighRateStreamed, Outcome::Refused,
+     "255 channels at 384000 Hz are more than"},
+    {"vorbis floor 1 on 8 channels at 192 kHz", Floor1SevenOneAt192k, Outcome::Loads, ""},
+    {"chained vorbis of 2500 links of the largest setups", Chain2500LargestSetups, Outcome::Refused,
+     "the setups of the file's links need more than 64 MB"},
+    {"chained vorbis of 100 links of the largest setups", Chain100LargestSetups, Outcome::Loads, ""},
+    {"chained vorbis whose second link is at 1 Hz", ChainWithOneHertzLink, Outcome::Refused,
+     "link 1 has a rate of 1 Hz"},
 };
+
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 // Each test runs the real backend (SDL's dummy drivers) in a folder of its own, with the log on
 // and the device paused, so that MixForTest pulls the mix.
@@ -207,9 +274,14 @@ TEST_P(HostileMusicTest, RefusedOrBounded) {
   ASSERT_TRUE(test_support::ResetPeakResident());
   const long startKb = test_support::PeakResidentKb();
 
+  const double startCpu = ThreadCpuSeconds();
   const int sound = LoadSound(path, 3);
+  EXPECT_LT(ThreadCpuSeconds() - startCpu, 1.0);
   if (c.outcome == Outcome::Refused) {
     EXPECT_EQ(sound, -1);
+  } else if (c.outcome == Outcome::Loads) {
+    ASSERT_GE(sound, 0);
+    DeleteSound(sound);
   } else {
     ASSERT_GE(sound, 0);
     // The tone is at half scale: an RMS of about 0.35.
