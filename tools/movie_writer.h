@@ -1,4 +1,5 @@
-// Writes short generated movies (Ogg Theora for .ogv/.ogg, MPEG-4 part 2 for other containers):
+// Writes short generated movies (Ogg Theora for .ogv/.ogg, MPEG-4 part 2 for other containers, or
+// any encoder named):
 // WriteMovie with frames from any painter, WriteGeneratedMovie with frames that carry their own
 // index as a bar code, for tests and benchmarks. Header-only so that the generators, the movie
 // tests and the movie benchmark share one definition.
@@ -95,13 +96,15 @@ struct MovieEncoding {
   int mpeg4Quantiser = 2;           // 2 to 31, lower is better
   bool indexFirst = false;          // an MP4's index before its data
   bool bitExact = false;            // no random stream serials or version tags: same input, same file
+  const char* encoder = nullptr;    // an FFmpeg encoder name; nullptr chooses by the container
 };
 
 // Fills frame `index` of a movie into a writable YUV 4:2:0 frame of the movie's size.
 using MoviePainter = std::function<void(AVFrame* frame, int index)>;
 
 // Writes `frames` frames painted by `paint`, a key frame every second, no sound: Ogg Theora when
-// the container is Ogg, MPEG-4 part 2 otherwise. width and height must be even and at least 16.
+// the container is Ogg, MPEG-4 part 2 otherwise, unless an encoder is named. width and height must
+// be even and at least 16.
 // Returns "" on success, else what went wrong.
 inline std::string WriteMovie(const std::string& path, int frames, int width, int height,
                               const MovieEncoding& encoding, const MoviePainter& paint) {
@@ -118,26 +121,31 @@ inline std::string WriteMovie(const std::string& path, int frames, int width, in
   std::string error;
   std::string container = format->oformat->name;
   bool ogg = container == "ogg" || container == "ogv";
-  const AVCodec* encoder = ogg ? avcodec_find_encoder_by_name("libtheora")
-                               : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  const AVCodec* encoder = encoding.encoder ? avcodec_find_encoder_by_name(encoding.encoder)
+                           : ogg             ? avcodec_find_encoder_by_name("libtheora")
+                                             : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   AVCodecContext* codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
   AVStream* stream = avformat_new_stream(format, nullptr);
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
   if (!encoder) {
-    error = ogg ? "no libtheora encoder" : "no mpeg4 encoder";
+    error = encoding.encoder ? std::string("no ") + encoding.encoder + " encoder"
+            : ogg            ? "no libtheora encoder"
+                             : "no mpeg4 encoder";
   } else if (!codec || !stream || !frame || !packet) {
     error = "out of memory";
   } else {
     codec->width = width;
     codec->height = height;
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    // MJPEG takes full-range 4:2:0, the same planes.
+    codec->pix_fmt = encoder->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     codec->time_base = AVRational{1, fps};
     codec->framerate = AVRational{fps, 1};
     codec->gop_size = fps;
     codec->flags |= AV_CODEC_FLAG_QSCALE;
     if (encoding.bitExact) codec->flags |= AV_CODEC_FLAG_BITEXACT;
-    codec->global_quality = FF_QP2LAMBDA * (ogg ? encoding.theoraQuality : encoding.mpeg4Quantiser);
+    codec->global_quality = FF_QP2LAMBDA * (encoder->id == AV_CODEC_ID_THEORA ? encoding.theoraQuality
+                                                                              : encoding.mpeg4Quantiser);
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     stream->time_base = codec->time_base;
     frame->format = codec->pix_fmt;

@@ -33,6 +33,7 @@ extern "C" {
   X(CodecLibrary, avcodec_receive_frame)                                                     \
   X(CodecLibrary, avcodec_flush_buffers)                                                     \
   X(CodecLibrary, avcodec_free_context)                                                      \
+  X(CodecLibrary, avcodec_get_name)                                                          \
   X(ScaleLibrary, sws_getCachedContext)                                                      \
   X(ScaleLibrary, sws_scale)                                                                 \
   X(ScaleLibrary, sws_freeContext)

@@ -27,30 +27,17 @@ constexpr int MaxMovieStreams = 16;
 // Pictures wider or taller than this are refused rather than allocated; the number of pixels is
 // bounded as for pictures (MaxPicturePixels).
 constexpr int MaxMovieSide = 8192;
-// Frame-threaded decoding keeps up with large movies; more threads only add seek latency.
-constexpr unsigned MaxDecoderThreads = 4;
-// Above this many pixels a frame the decoder runs on one thread, since every frame thread holds
-// pictures of its own.
-constexpr long long ThreadedPixelLimit = 4096LL * 2304;
 // Decode errors in a row after which the track is taken as ended.
 constexpr int MaxDecodeErrors = 64;
 // Seeks that land after the wanted time are retried this much earlier, growing 4 times each try.
 constexpr long long FirstSeekBackMs = 1000;
 constexpr int MaxSeekTries = 12;
-// Open (probe and first frame) gives up after this long: real movies open in milliseconds, and
-// even the largest pictures allowed take a few seconds on a busy machine.
-constexpr long long OpenTimeLimitMs = 30000;
-
 const AVRational Milliseconds = {1, 1000};
 
 long long SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string OpenTooLong() {
-  return "opening it took more than " + std::to_string(OpenTimeLimitMs / 1000) + " s";
 }
 
 std::string ErrorText(int error) {
@@ -129,12 +116,14 @@ int MovieDecoder::Interrupted(void* decoder) {
 bool MovieDecoder::StopWanted() const { return stop_.cancel || Closing(); }
 
 bool MovieDecoder::Refuse(const std::string& reason) {
+  // A closed decoder's owner has gone on; it may even be ending the process.
+  if (stop_.close) return false;
   WriteLog("Movie \"" + path_ + "\" not played: " + reason);
   return false;
 }
 
 void MovieDecoder::StopPlaying(const std::string& reason) {
-  if (stopLogged_) return;
+  if (stopLogged_ || stop_.close) return;
   stopLogged_ = true;
   WriteLog("Movie \"" + path_ + "\" stopped: " + reason);
 }
@@ -146,7 +135,7 @@ bool MovieDecoder::Open(const std::string& path, MovieFrame* first) {
   format_ = MovieCodecs.avformat_alloc_context();
   if (!packet_ || !format_) return Refuse("out of memory");
   format_->interrupt_callback = AVIOInterruptCB{&MovieDecoder::Interrupted, this};
-  openDeadline_ = SteadyMs() + OpenTimeLimitMs;
+  openDeadline_ = SteadyMs() + MovieOpenLimitMs;
   open_ = OpenTrack(first);
   openDeadline_ = 0;
   return open_;
@@ -166,6 +155,8 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", MovieFormats, 0);
   av_dict_set_int(&options, "max_streams", MaxMovieStreams, 0);
+  // Decoders outside this list are not opened by the probe.
+  av_dict_set(&options, "codec_whitelist", MovieProbeDecoders, 0);
   std::string url = "file:" + path_;
   int opened = MovieCodecs.avformat_open_input(&format_, url.c_str(), nullptr, &options);
   av_dict_free(&options);
@@ -180,13 +171,15 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   }
   int probed = MovieCodecs.avformat_find_stream_info(format_, probeOptions.data());
   for (AVDictionary*& streamOptions : probeOptions) av_dict_free(&streamOptions);
-  if (StopWanted()) return Refuse(OpenTooLong());
+  if (StopWanted()) return Refuse(MovieOpenTooLong());
   if (probed < 0) return Refuse("its streams cannot be read (" + ErrorText(probed) + ")");
   if (stream_ < 0) stream_ = FindVideoStream(format_);
   if (stream_ < 0) return Refuse("it has no video track");
   DiscardOtherStreams();
   AVStream* stream = format_->streams[stream_];
   const AVCodecParameters* parameters = stream->codecpar;
+  std::string codecRefusal = MovieCodecRefusal(parameters, format_->iformat->name);
+  if (!codecRefusal.empty()) return Refuse(codecRefusal);
   // A size the container declares is checked before anything is decoded. FFmpeg gives none for
   // a GIF, whose canvas the picture header reader finds.
   long long width = parameters->width;
@@ -197,6 +190,15 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
       width = std::max(width, screenWidth);
       height = std::max(height, screenHeight);
     }
+  }
+  pictures_ = TrackPictures(parameters);
+  if (width > 0 && height > 0 && (width != pictures_.width || height != pictures_.height)) {
+    pictures_ = DecodedPictures(parameters, pictures_, width, height, parameters->format);
+  }
+  // H.264 in a stream container tells its size in its sequence parameter set only.
+  if (width <= 0 || height <= 0) {
+    width = pictures_.width;
+    height = pictures_.height;
   }
   if (width > 0 && height > 0) {
     std::string refusal = SizeRefusal(width, height);
@@ -211,11 +213,9 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   codec_->pkt_timebase = stream->time_base;
   // The decoder refuses every picture beyond the limit before allocating it.
   codec_->max_pixels = MaxPicturePixels;
-  const long long pixels = width * height;
-  codec_->thread_count =
-      pixels > ThreadedPixelLimit
-          ? 1
-          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxDecoderThreads));
+  frameThreaded_ = (decoder->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0;
+  if (!ChooseThreads()) return Refuse(failure_);
+  codec_->thread_count = threads_;
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (MovieCodecs.avcodec_open2(codec_, decoder, nullptr) < 0) {
     return Refuse("its video decoder cannot be opened");
@@ -234,16 +234,66 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   // The first picture fixes the movie's size; later pictures of another size are scaled to it.
   if (!ReceiveFrame(decoded_)) {
     if (!failure_.empty()) return Refuse(failure_);
-    if (StopWanted()) return Refuse(OpenTooLong());
+    if (StopWanted()) return Refuse(MovieOpenTooLong());
     return Refuse("no picture of its video track decodes");
   }
   width_ = decoded_->width;
   height_ = decoded_->height;
+  // The queue's frames have this size from now on.
+  std::string memoryRefusal = MemoryRefusal(pictures_);
+  if (!memoryRefusal.empty()) return Refuse(memoryRefusal);
   long long ms = FrameMs(decoded_);
   bool converted = ConvertFrame(decoded_, first);
   first->ms = ms;
   av_frame_unref(decoded_);
   if (!converted) return Refuse("its first picture cannot be converted");
+  return true;
+}
+
+bool MovieDecoder::ChooseThreads() {
+  const int most = static_cast<int>(
+      std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{MaxMovieDecoderThreads}));
+  const long long shownWidth = width_ > 0 ? width_ : pictures_.width;
+  const long long shownHeight = height_ > 0 ? height_ : pictures_.height;
+  // Slice threads share the one picture being decoded; frame threads hold one each.
+  threads_ = frameThreaded_ ? MovieThreadsWithin(pictures_, most, shownWidth, shownHeight)
+                            : MovieThreadsWithin(pictures_, 1, shownWidth, shownHeight);
+  if (threads_ > 0) {
+    if (!frameThreaded_) threads_ = most;
+    return true;
+  }
+  threads_ = 1;
+  failure_ = MemoryRefusal(pictures_);
+  return false;
+}
+
+std::string MovieDecoder::MemoryRefusal(const MoviePictures& pictures) const {
+  // Before the first picture, the queue's frames are counted at the size the stream declares.
+  const long long shownWidth = width_ > 0 ? width_ : pictures.width;
+  const long long shownHeight = height_ > 0 ? height_ : pictures.height;
+  return MovieMemoryRefusal(pictures, frameThreaded_ ? threads_ : 1, shownWidth, shownHeight);
+}
+
+bool MovieDecoder::EndWith(const std::string& refusal) {
+  // The pictures sent before still come out; nothing more goes in.
+  failure_ = refusal;
+  MovieCodecs.avcodec_send_packet(codec_, nullptr);
+  draining_ = true;
+  return false;
+}
+
+bool MovieDecoder::PacketAllowed() {
+  MoviePictures pictures = pictures_;
+  std::string refusal =
+      MoviePacketRefusal(format_->streams[stream_]->codecpar, packet_, &pictures);
+  if (!refusal.empty()) return EndWith(refusal);
+  // A size too large is refused here, before the decoder allocates for it.
+  if (pictures.width != pictures_.width || pictures.height != pictures_.height) {
+    refusal = SizeRefusal(pictures.width, pictures.height);
+  }
+  if (refusal.empty()) refusal = MemoryRefusal(pictures);
+  if (!refusal.empty()) return EndWith(refusal);
+  pictures_ = pictures;
   return true;
 }
 
@@ -267,6 +317,10 @@ int MovieDecoder::ReadPacket() {
     }
     bool wanted = packet_->stream_index == stream_ &&
                   (!needKeyFrame_ || (packet_->flags & AV_PKT_FLAG_KEY));
+    if (wanted && !PacketAllowed()) {
+      MovieCodecs.av_packet_unref(packet_);
+      return 0;
+    }
     int sent = 0;
     if (wanted) {
       needKeyFrame_ = false;
@@ -292,6 +346,10 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
     int result = MovieCodecs.avcodec_receive_frame(codec_, frame);
     if (result >= 0) {
       std::string refusal = SizeRefusal(frame->width, frame->height);
+      if (refusal.empty()) {
+        refusal = MemoryRefusal(DecodedPictures(format_->streams[stream_]->codecpar, pictures_,
+                                                frame->width, frame->height, frame->format));
+      }
       if (refusal.empty()) return true;
       av_frame_unref(frame);
       failure_ = refusal;
@@ -308,6 +366,11 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
     // pictures, and would go on refusing every packet to the end of the file.
     if (codec_->width > 0 && codec_->height > 0) {
       std::string refusal = SizeRefusal(codec_->width, codec_->height);
+      // A size the packets did not show (a codec whose headers are not read here) is counted.
+      if (refusal.empty() && (codec_->width != pictures_.width || codec_->height != pictures_.height)) {
+        refusal = MemoryRefusal(DecodedPictures(format_->streams[stream_]->codecpar, pictures_,
+                                                codec_->width, codec_->height, codec_->pix_fmt));
+      }
       if (!refusal.empty()) {
         failure_ = refusal;
         ended_ = true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/movie_limits.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -63,6 +65,12 @@ class MovieDecoder {
   bool Refuse(const std::string& reason);
   void StopPlaying(const std::string& reason);
   bool OpenTrack(MovieFrame* first);
+  bool ChooseThreads();
+  std::string MemoryRefusal(const MoviePictures& pictures) const;
+  // Ends the track at a packet that breaks a limit: the decoder is emptied of what it has.
+  bool EndWith(const std::string& refusal);
+  // Checks the packet read before it is sent; false when it ends the track.
+  bool PacketAllowed();
   void DiscardOtherStreams();
   bool ReceiveFrame(AVFrame* frame);
   // Sends the next packet of the track to the decoder and gives what sending gave; 0 at the end
@@ -78,6 +86,9 @@ class MovieDecoder {
   std::string path_;             // for the log lines
   long long openDeadline_ = 0;   // while Open runs: the steady-clock ms at which it gives up
   std::string failure_;          // the limit that ended the track, for the log
+  MoviePictures pictures_;       // what the decoder holds, as the stream last declared it
+  int threads_ = 1;              // the decoder's threads, chosen within the memory budget
+  bool frameThreaded_ = false;   // each thread decodes a picture of its own
   bool stopLogged_ = false;      // the log says why the track stopped
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;

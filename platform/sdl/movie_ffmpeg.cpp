@@ -68,9 +68,9 @@ MovieStream* FindMovieStream(int graph) {
 }  // namespace
 
 int OpenMovieGraph(const std::string& path) {
-  auto decoder = std::make_unique<MovieDecoder>();
   auto first = std::make_unique<MovieFrame>();
-  if (!decoder->Open(path, first.get())) return -1;
+  std::unique_ptr<MovieDecoder> decoder = OpenMovieWithin(path, first.get());
+  if (!decoder) return -1;
   return RegisterMovieGraph(std::make_unique<MovieGraph>(std::move(decoder), std::move(first)));
 }
 

@@ -2,80 +2,89 @@
 #include "platform/sdl/movie_stream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+
+#include "platform/sdl/movie_limits.h"
+#include "platform/system.h"
 
 namespace {
 
-// Frames decoded ahead of the clock: up to 4, fewer for large pictures so that the queue holds at
-// most QueueBudgetBytes, but always one.
-constexpr size_t MaxQueuedFrames = 4;
-constexpr long long QueueBudgetBytes = 64LL * 1024 * 1024;
 // When the frames run this far behind the clock (the graph was not drawn for a while, or the
 // decoder is slower than the movie), the worker seeks to the clock instead of decoding through.
 constexpr long long CatchUpMs = 1000;
 
-size_t QueueLength(int width, int height) {
-  const long long frameBytes = static_cast<long long>(width) * height * 3 / 2 + 1;
-  return static_cast<size_t>(std::clamp<long long>(QueueBudgetBytes / frameBytes, 1, MaxQueuedFrames));
-}
-
 }  // namespace
 
-MovieStream::MovieStream(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<MovieFrame> first,
+MoviePlayer::MoviePlayer(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<MovieFrame> first,
                          int (*counter)())
     : decoder_(std::move(decoder)),
       counter_(counter),
       width_(decoder_->Width()),
       height_(decoder_->Height()),
       frameMs_(decoder_->FrameLengthMs()),
-      maxQueued_(QueueLength(width_, height_)) {
+      maxQueued_(static_cast<size_t>(MovieQueueLength(width_, height_))) {
   clock_.durationMs = decoder_->DurationMs();
   clock_.startCounter = counter_();
   lastDecodedMs_ = first->ms;
   queue_.push_back(QueuedFrame{std::move(first), true});
-  worker_ = std::thread(&MovieStream::Work, this);
 }
 
-MovieStream::~MovieStream() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
+void MoviePlayer::Start(const std::shared_ptr<MoviePlayer>& self) {
+  worker_ = std::thread([self] { self->Work(); });
+}
+
+void MoviePlayer::Close() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  quit_ = true;
   // A seek or decode under way ends at the next packet or frame, a read at once.
   decoder_->StopRequest().close = true;
   wake_.notify_all();
-  worker_.join();
+  const bool ended = wake_.wait_for(lock, std::chrono::milliseconds(MovieCloseWaitMs),
+                                    [this] { return workEnded_; });
+  lock.unlock();
+  if (ended) {
+    worker_.join();
+  } else {
+    worker_.detach();
+  }
 }
 
-void MovieStream::Play() {
+MovieStream::MovieStream(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<MovieFrame> first,
+                         int (*counter)())
+    : player_(std::make_shared<MoviePlayer>(std::move(decoder), std::move(first), counter)) {
+  player_->Start(player_);
+}
+
+void MoviePlayer::Play() {
   std::lock_guard<std::mutex> lock(mutex_);
   MovieClockPlay(&clock_, counter_());
 }
 
-void MovieStream::Pause() {
+void MoviePlayer::Pause() {
   std::lock_guard<std::mutex> lock(mutex_);
   MovieClockPause(&clock_, counter_());
 }
 
-void MovieStream::Seek(long long ms) {
+void MoviePlayer::Seek(long long ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   int now = counter_();
   MovieClockSeek(&clock_, ms, now);
   RequestSeek(MovieClockPosition(&clock_, now));
 }
 
-long long MovieStream::Tell() {
+long long MoviePlayer::Tell() {
   std::lock_guard<std::mutex> lock(mutex_);
   return MovieClockPosition(&clock_, counter_());
 }
 
-int MovieStream::State() {
+int MoviePlayer::State() {
   std::lock_guard<std::mutex> lock(mutex_);
   MovieClockPosition(&clock_, counter_());
   return clock_.playing ? 1 : 0;
 }
 
-void MovieStream::RequestSeek(long long ms) {
+void MoviePlayer::RequestSeek(long long ms) {
   ++generation_;
   seekPending_ = true;
   seekFramePending_ = true;
@@ -89,7 +98,7 @@ void MovieStream::RequestSeek(long long ms) {
   wake_.notify_all();
 }
 
-std::unique_ptr<MovieFrame> MovieStream::TakeDueFrame() {
+std::unique_ptr<MovieFrame> MoviePlayer::TakeDueFrame() {
   std::lock_guard<std::mutex> lock(mutex_);
   long long position = MovieClockPosition(&clock_, counter_());
   std::unique_ptr<MovieFrame> due;
@@ -108,20 +117,20 @@ std::unique_ptr<MovieFrame> MovieStream::TakeDueFrame() {
   return due;
 }
 
-void MovieStream::ReturnFrame(std::unique_ptr<MovieFrame> frame) {
+void MoviePlayer::ReturnFrame(std::unique_ptr<MovieFrame> frame) {
   if (!frame) return;
   std::lock_guard<std::mutex> lock(mutex_);
   spare_.push_back(std::move(frame));
 }
 
-std::unique_ptr<MovieFrame> MovieStream::SpareFrame() {
+std::unique_ptr<MovieFrame> MoviePlayer::SpareFrame() {
   if (spare_.empty()) return std::make_unique<MovieFrame>();
   std::unique_ptr<MovieFrame> frame = std::move(spare_.back());
   spare_.pop_back();
   return frame;
 }
 
-void MovieStream::Work() {
+void MoviePlayer::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     bool seeking = seekPending_;
@@ -137,6 +146,7 @@ void MovieStream::Work() {
     lock.unlock();
     bool decoded = seeking ? decoder_->SeekTo(target, frame.get()) : decoder_->DecodeNext(frame.get());
     lock.lock();
+    if (quit_) break;
     if (generation != generation_) {
       spare_.push_back(std::move(frame));
       continue;
@@ -155,4 +165,42 @@ void MovieStream::Work() {
     }
     if (seeking) lastDecodedMs_ = -1;
   }
+  workEnded_ = true;
+  wake_.notify_all();
+}
+
+namespace {
+
+// An open under way on its own thread, shared with the thread that waits for it.
+struct OpenJob {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool opened = false;
+  std::unique_ptr<MovieDecoder> decoder = std::make_unique<MovieDecoder>();
+  MovieFrame first;
+};
+
+}  // namespace
+
+std::unique_ptr<MovieDecoder> OpenMovieWithin(const std::string& path, MovieFrame* first) {
+  auto job = std::make_shared<OpenJob>();
+  std::thread([job, path] {
+    const bool opened = job->decoder->Open(path, &job->first);
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->opened = opened;
+    job->finished = true;
+    job->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(job->mutex);
+  if (!job->done.wait_for(lock, std::chrono::milliseconds(MovieOpenLimitMs),
+                          [&job] { return job->finished; })) {
+    // The open ends at its next check, without a log line of its own.
+    job->decoder->StopRequest().close = true;
+    WriteLog("Movie \"" + path + "\" not played: " + MovieOpenTooLong());
+    return nullptr;
+  }
+  if (!job->opened) return nullptr;
+  *first = std::move(job->first);
+  return std::move(job->decoder);
 }

@@ -6,22 +6,25 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/sdl/movie_clock.h"
 #include "platform/sdl/movie_decoder.h"
 
-class MovieStream {
+// The state shared by a MovieStream and its worker, which keeps it alive: a worker left inside one
+// long call into FFmpeg when its movie closes ends on its own afterwards.
+class MoviePlayer {
  public:
-  // Takes an opened decoder and the first frame it gave, and starts the worker. counter reads the
-  // millisecond counter; the movie starts paused at 0 ms.
-  MovieStream(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<MovieFrame> first,
+  MoviePlayer(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<MovieFrame> first,
               int (*counter)());
-  // Stops the worker and waits for it; a seek or decode under way ends within a frame.
-  ~MovieStream();
-  MovieStream(const MovieStream&) = delete;
-  MovieStream& operator=(const MovieStream&) = delete;
+  MoviePlayer(const MoviePlayer&) = delete;
+  MoviePlayer& operator=(const MoviePlayer&) = delete;
+  // Starts the worker, which holds `self` until it ends.
+  void Start(const std::shared_ptr<MoviePlayer>& self);
+  // Stops the worker and waits for it up to MovieCloseWaitMs; a worker still busy then is left.
+  void Close();
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -45,6 +48,7 @@ class MovieStream {
     bool forced;  // the frame a seek went to: shown whatever its time
   };
   void Work();
+  void EndWork();
   void RequestSeek(long long ms);
   std::unique_ptr<MovieFrame> SpareFrame();
 
@@ -68,5 +72,36 @@ class MovieStream {
   long long lastTakenMs_ = 0;     // time of the last frame handed to the drawing thread
   bool ended_ = false;            // the worker reached the end of the track (or a seek failed)
   bool quit_ = false;
+  bool workEnded_ = false;  // the worker is past its last use of the decoder
   std::thread worker_;
 };
+
+class MovieStream {
+ public:
+  // Takes an opened decoder and the first frame it gave, and starts the worker. counter reads the
+  // millisecond counter; the movie starts paused at 0 ms.
+  MovieStream(std::unique_ptr<MovieDecoder> decoder, std::unique_ptr<MovieFrame> first,
+              int (*counter)());
+  // Stops the worker: a seek or decode under way ends within a frame. A worker inside one call
+  // into FFmpeg that runs on is waited for up to MovieCloseWaitMs, then left to end on its own.
+  ~MovieStream() { player_->Close(); }
+  MovieStream(const MovieStream&) = delete;
+  MovieStream& operator=(const MovieStream&) = delete;
+
+  int Width() const { return player_->Width(); }
+  int Height() const { return player_->Height(); }
+  void Play() { player_->Play(); }
+  void Pause() { player_->Pause(); }
+  void Seek(long long ms) { player_->Seek(ms); }
+  long long Tell() { return player_->Tell(); }
+  int State() { return player_->State(); }
+  std::unique_ptr<MovieFrame> TakeDueFrame() { return player_->TakeDueFrame(); }
+  void ReturnFrame(std::unique_ptr<MovieFrame> frame) { player_->ReturnFrame(std::move(frame)); }
+
+ private:
+  std::shared_ptr<MoviePlayer> player_;
+};
+
+// Opens path on a thread of its own and waits for it at most MovieOpenLimitMs; when that passes
+// the log says so and the open is left to end on its own. The opened decoder, or nullptr.
+std::unique_ptr<MovieDecoder> OpenMovieWithin(const std::string& path, MovieFrame* first);

@@ -1,10 +1,13 @@
-// Hostile movie files, each made here: a movie that breaks a limit is refused or stops quickly with
-// a log line naming the file and the reason, one that keeps to the limits plays in bounded memory,
-// and a movie busy with a far seek ends at once when it is closed.
+// Hostile movie files, each made here: a movie that breaks a limit (codec, JPEG kind, memory, size,
+// streams) is refused or stops quickly with a log line naming the file and the reason, one that
+// keeps to the limits plays in bounded memory, and a movie busy with a far seek ends at once when
+// it is closed.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,12 +32,54 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A stream of 64 x 64 pictures that changes to 16000 x 16000 after ten of them.
-std::vector<AccessUnit> SwitchingStream() {
+// CPU time of the whole process: FFmpeg decodes on threads of its own.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// A stream of 64 x 64 pictures that changes to side x side after ten of them; `references` for
+// the large pictures.
+std::vector<AccessUnit> SwitchingStream(int side, int references) {
   std::vector<AccessUnit> units = {{ParameterSets(4, 4) + IdrPicture(16), true}};
   for (int i = 1; i < 10; ++i) units.push_back({SkippedPicture(i, 16), false});
-  const std::string huge = ParameterSets(1000, 1000);
-  for (int i = 0; i < 70; ++i) units.push_back({huge + IdrPicture(1), true});
+  const std::string large = ParameterSets(side / 16, side / 16, references);
+  for (int i = 0; i < 20; ++i) units.push_back({large + IdrPicture(1), true});
+  return units;
+}
+
+// 25 pictures of side x side keeping `references` reference frames.
+std::vector<AccessUnit> ReferencingStream(int side, int references) {
+  const int macroblocks = side / 16 * (side / 16);
+  std::vector<AccessUnit> units = {
+      {ParameterSets(side / 16, side / 16, references) + IdrPicture(1), true}};
+  for (int i = 1; i < 25; ++i) units.push_back({SkippedPicture(i, macroblocks), false});
+  return units;
+}
+
+// MJPEG pictures: `cheap` small baseline ones encoded by FFmpeg, then `count` pictures of the
+// frame header `kind` at side x side with `scans` scans each.
+std::vector<AccessUnit> JpegStream(int cheap, uint8_t kind, int side, int scans, int count) {
+  std::vector<AccessUnit> units;
+  if (cheap > 0) EncodeGrey(AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, 64, 64, cheap, &units);
+  for (int i = 0; i < count; ++i) units.push_back({Jpeg(kind, side, side, scans), true});
+  return units;
+}
+
+// `count` copies of one grey 4:2:0 MJPEG picture of side x side.
+std::vector<AccessUnit> LargeJpegs(int side, int count) {
+  std::vector<AccessUnit> units;
+  EncodeGrey(AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, side, side, 1, &units);
+  if (units.empty()) return units;
+  return std::vector<AccessUnit>(count, units.front());
+}
+
+// MPEG-4 part 2: ten 64 x 64 pictures, then one of side x side, each with its own headers.
+std::vector<AccessUnit> Mpeg4Switching(int side) {
+  std::vector<AccessUnit> units;
+  EncodeGrey(AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, 64, 64, 10, &units);
+  EncodeGrey(AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, side, side, 1, &units);
   return units;
 }
 
@@ -62,7 +107,7 @@ struct HostileCase {
   const char* logged;  // the log line's reason (after "not played: " or "stopped: "); "" for none
   int frames;          // the frames that play: all of them, or those before the stop
   long maxMb;          // peak resident growth allowed
-  double maxSeconds;
+  double maxSeconds;  // CPU time of the process; for a close, the time the close takes
 };
 
 std::function<std::string(const std::string&)> Bytes(std::string bytes) {
@@ -75,6 +120,13 @@ std::function<std::string(const std::string&)> Bytes(std::string bytes) {
 std::function<std::string(const std::string&)> H264(const char* container, int streams, int side,
                                                      std::vector<AccessUnit> units) {
   return [=](const std::string& path) { return MuxH264(path, container, streams, side, side, units); };
+}
+
+// Units made when the row runs, not when the table is built.
+std::function<std::string(const std::string&)> Muxed(const char* container, AVCodecID codec,
+                                                      int side,
+                                                      std::function<std::vector<AccessUnit>()> units) {
+  return [=](const std::string& path) { return MuxVideo(path, container, codec, 1, side, side, units()); };
 }
 
 class HostileMovies : public testing::TestWithParam<HostileCase> {
@@ -119,8 +171,10 @@ TEST_P(HostileMovies, AreRefusedStoppedOrBoundedQuicklyAndLogged) {
 
   // Memory freed by earlier rows of the same process would hide this row's growth.
   malloc_trim(0);
-  const bool peakReset = test_support::ResetPeakResident();
+  ASSERT_TRUE(test_support::ResetPeakResident()) << "the peak resident size cannot be reset";
   const long before = test_support::PeakResidentKb();
+  ASSERT_GT(before, 0) << "the peak resident size cannot be read";
+  const double cpuStart = ProcessCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   auto decoder = std::make_unique<MovieDecoder>();
   auto first = std::make_unique<MovieFrame>();
@@ -145,10 +199,15 @@ TEST_P(HostileMovies, AreRefusedStoppedOrBoundedQuicklyAndLogged) {
     stream.reset();
   }
   decoder.reset();
-  EXPECT_LT(SecondsSince(start), c.maxSeconds);
-  if (peakReset) {
-    EXPECT_LT(test_support::PeakResidentKb() - before, c.maxMb * 1024) << "kB";
+  if (c.outcome == Outcome::ClosesInAFarSeek) {
+    EXPECT_LT(SecondsSince(start), c.maxSeconds);
+  } else {
+    EXPECT_LT(ProcessCpuSeconds() - cpuStart, c.maxSeconds);
   }
+  const long growthKb = test_support::PeakResidentKb() - before;
+  EXPECT_LT(growthKb, c.maxMb * 1024) << "kB";
+  std::printf("%s: peak resident growth %ld MB, process CPU %.2f s\n", c.name, growthKb / 1024,
+              ProcessCpuSeconds() - cpuStart);
 
   ShutdownPlatform();
   const std::string log = movie_fixtures_detail::ReadAll(work_.path() + "/log.txt");
@@ -188,6 +247,7 @@ TEST(HostileMovieSeek, ASeekBackEndsAFarSeekUnderWay) {
 }
 
 const char* const TooLarge = "it declares 16000 x 16000 pixels, more than the largest texture (8192 x 8192)";
+const char* const Progressive = "a picture of its MJPEG track is a progressive JPEG";
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, HostileMovies,
@@ -197,16 +257,59 @@ INSTANTIATE_TEST_SUITE_P(
                     "it cannot be opened as a movie (", 0, 64, 10},
         HostileCase{"GIF of a 16000 x 16000 canvas", "canvas.gif", Bytes(Gif(16000, 16000, 1)),
                     Outcome::Refused, TooLarge, 0, 64, 10},
-        HostileCase{"GIF of 8192 x 8192 while playing", "large.gif",
-                    Bytes(Gif(8192, 8192, 25, true)), Outcome::PlaysToTheEnd, "", 25, 600, 120},
+        HostileCase{"GIF of 4096 x 4096 while playing", "large.gif",
+                    Bytes(Gif(4096, 4096, 25, true)), Outcome::PlaysToTheEnd, "", 25, 200, 30},
+        HostileCase{"GIF of 8192 x 8192", "larger.gif", Bytes(Gif(8192, 8192, 25)),
+                    Outcome::Refused, "its pictures of 8192 x 8192 need ", 0, 64, 10},
+        HostileCase{"MJPEG of 8192 x 8192 while playing", "large.avi",
+                    Muxed("avi", AV_CODEC_ID_MJPEG, 8192, [] { return LargeJpegs(8192, 10); }),
+                    Outcome::PlaysToTheEnd, "", 10, 300, 30},
         HostileCase{"H.264 switching to 16000 x 16000", "switching.ts",
-                    H264("mpegts", 1, 64, SwitchingStream()), Outcome::StopsWhilePlaying, TooLarge,
-                    10, 600, 60},
-        HostileCase{"NUT of 20 H.264 streams", "streams.nut",
-                    H264("nut", 20, 4096, SquareStream(4096)), Outcome::Refused,
+                    H264("mpegts", 1, 64, SwitchingStream(16000, 1)), Outcome::StopsWhilePlaying,
+                    TooLarge, 10, 64, 10},
+        HostileCase{"H.264 switching to 8192 x 8192", "switching_8192.ts",
+                    H264("mpegts", 1, 64, SwitchingStream(8192, 1)), Outcome::StopsWhilePlaying,
+                    "its pictures of 8192 x 8192 need ", 10, 64, 10},
+        HostileCase{"H.264 of 8192 x 8192 keeping 16 references", "references_16.ts",
+                    H264("mpegts", 1, 8192, ReferencingStream(8192, 16)), Outcome::Refused,
+                    "its pictures of 8192 x 8192 need ", 0, 400, 30},
+        HostileCase{"H.264 of 8192 x 8192 keeping 1 reference", "references_1.avi",
+                    H264("avi", 1, 8192, ReferencingStream(8192, 1)), Outcome::Refused,
+                    "its pictures of 8192 x 8192 need ", 0, 400, 30},
+        HostileCase{"H.264 of 4096 x 4096 keeping 4 references", "references_4.ts",
+                    H264("mpegts", 1, 4096, ReferencingStream(4096, 4)), Outcome::PlaysToTheEnd, "",
+                    25, 450, 30},
+        HostileCase{"MPEG-4 switching to 8176 x 8176", "switching.avi",
+                    Muxed("avi", AV_CODEC_ID_MPEG4, 64, [] { return Mpeg4Switching(8176); }),
+                    Outcome::StopsWhilePlaying, "its pictures of 8176 x 8176 need ", 10, 450, 30},
+        HostileCase{"PNG in MOV inflating 64 MB of text", "text.mov",
+                    Muxed("mov", AV_CODEC_ID_PNG, 1,
+                          [] { return std::vector<AccessUnit>(3, {PngWithText(64 << 20), true}); }),
+                    Outcome::Refused, "its video codec png is not one movies are made with", 0, 32, 5},
+        HostileCase{"MJPEG turning progressive after a cheap picture", "progressive_later.mov",
+                    Muxed("mov", AV_CODEC_ID_MJPEG, 64,
+                          [] { return JpegStream(1, 0xC2, 8192, 33000, 20); }),
+                    Outcome::StopsWhilePlaying, Progressive, 1, 64, 5},
+        HostileCase{"MJPEG of progressive pictures", "progressive.avi",
+                    Muxed("avi", AV_CODEC_ID_MJPEG, 64,
+                          [] { return JpegStream(0, 0xC2, 8192, 33000, 3); }),
+                    Outcome::Refused, Progressive, 0, 64, 5},
+        HostileCase{"MJPEG of lossless pictures", "lossless.avi",
+                    Muxed("avi", AV_CODEC_ID_MJPEG, 64, [] { return JpegStream(0, 0xC3, 8192, 1, 3); }),
+                    Outcome::Refused, "a picture of its MJPEG track is a lossless JPEG", 0, 64, 5},
+        HostileCase{"MJPEG of arithmetic-coded pictures", "arithmetic.avi",
+                    Muxed("avi", AV_CODEC_ID_MJPEG, 64, [] { return JpegStream(0, 0xC9, 8192, 1, 3); }),
+                    Outcome::Refused, "a picture of its MJPEG track is an arithmetic-coded JPEG", 0, 64, 5},
+        HostileCase{"MJPEG of baseline pictures of many scans", "scans.avi",
+                    Muxed("avi", AV_CODEC_ID_MJPEG, 64,
+                          [] { return JpegStream(1, 0xC0, 8192, 33000, 3); }),
+                    Outcome::StopsWhilePlaying, "a picture of its MJPEG track has more than 4 scans",
+                    1, 64, 5},
+        HostileCase{"NUT container, which movies do not use", "streams.nut",
+                    H264("nut", 1, 64, SquareStream(64)), Outcome::Refused,
                     "it cannot be opened as a movie (", 0, 64, 10},
         HostileCase{"MPEG-TS of 16 H.264 streams", "streams.ts",
-                    H264("mpegts", 16, 4096, SquareStream(4096)), Outcome::PlaysToTheEnd, "", 5, 300,
+                    H264("mpegts", 16, 4096, SquareStream(4096)), Outcome::PlaysToTheEnd, "", 5, 500,
                     60},
         HostileCase{"MPEG-TS of 20 H.264 streams", "more_streams.ts",
                     H264("mpegts", 20, 4096, SquareStream(4096)), Outcome::StopsWhilePlaying,

@@ -1,10 +1,12 @@
 // Small movie files built byte by byte for the tests of hostile movies: GIFs of any canvas with
-// 1 x 1 frames, and H.264 streams of any size (Annex B, baseline, CAVLC) muxed by FFmpeg.
+// 1 x 1 frames, H.264 streams of any size (Annex B, baseline, CAVLC), JPEG pictures of any kind,
+// PNG pictures with compressed text, muxed by FFmpeg; and streams encoded by FFmpeg.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -90,8 +92,8 @@ inline std::string Nal(int refIdc, int type, Bits bits) {
 }
 
 // Sequence and picture parameter sets of a baseline stream of widthMbs x heightMbs macroblocks:
-// 4-bit frame numbers, picture order from the frame number, one reference frame.
-inline std::string ParameterSets(int widthMbs, int heightMbs) {
+// 4-bit frame numbers, picture order from the frame number, `references` reference frames.
+inline std::string ParameterSets(int widthMbs, int heightMbs, int references = 1) {
   Bits sps;
   sps.Put(66, 8);  // baseline
   sps.Put(0, 8);
@@ -99,7 +101,7 @@ inline std::string ParameterSets(int widthMbs, int heightMbs) {
   sps.Ue(0);       // sequence parameter set 0
   sps.Ue(0);       // 4-bit frame numbers
   sps.Ue(2);       // picture order from the frame number
-  sps.Ue(1);       // one reference frame
+  sps.Ue(references);
   sps.Put(0, 1);
   sps.Ue(widthMbs - 1);
   sps.Ue(heightMbs - 1);
@@ -171,9 +173,9 @@ struct AccessUnit {
 };
 
 // Writes `units` with FFmpeg's muxer `container` into path, the same units in each of `streams`
-// video streams of the declared size, 25 per second. "" on success, else what went wrong.
-inline std::string MuxH264(const std::string& path, const char* container, int streams, int width,
-                           int height, const std::vector<AccessUnit>& units) {
+// video streams of the codec and declared size, 25 per second. "" on success, else what went wrong.
+inline std::string MuxVideo(const std::string& path, const char* container, AVCodecID codec,
+                            int streams, int width, int height, const std::vector<AccessUnit>& units) {
   AVFormatContext* format = nullptr;
   if (avformat_alloc_output_context2(&format, nullptr, container, path.c_str()) < 0 || !format) {
     return "no muxer";
@@ -187,7 +189,7 @@ inline std::string MuxH264(const std::string& path, const char* container, int s
     }
     stream->time_base = AVRational{1, 25};
     stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-    stream->codecpar->codec_id = AV_CODEC_ID_H264;
+    stream->codecpar->codec_id = codec;
     stream->codecpar->width = width;
     stream->codecpar->height = height;
   }
@@ -216,6 +218,118 @@ inline std::string MuxH264(const std::string& path, const char* container, int s
   av_packet_free(&packet);
   avformat_free_context(format);
   return error;
+}
+
+inline std::string MuxH264(const std::string& path, const char* container, int streams, int width,
+                           int height, const std::vector<AccessUnit>& units) {
+  return MuxVideo(path, container, AV_CODEC_ID_H264, streams, width, height, units);
+}
+
+// Encodes `count` grey pictures of width x height with FFmpeg's encoder for `codec`, each a key
+// picture carrying its own headers, and appends them to *units. "" on success.
+inline std::string EncodeGrey(AVCodecID codec, AVPixelFormat format, int width, int height,
+                              int count, std::vector<AccessUnit>* units) {
+  const AVCodec* encoder = avcodec_find_encoder(codec);
+  if (!encoder) return "no encoder";
+  AVCodecContext* context = avcodec_alloc_context3(encoder);
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* packet = av_packet_alloc();
+  std::string error;
+  context->width = width;
+  context->height = height;
+  context->pix_fmt = format;
+  context->time_base = AVRational{1, 25};
+  context->gop_size = 1;
+  context->flags |= AV_CODEC_FLAG_QSCALE;
+  context->global_quality = FF_QP2LAMBDA * 31;
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (avcodec_open2(context, encoder, nullptr) < 0 || av_frame_get_buffer(frame, 0) < 0) {
+    error = "cannot open the encoder";
+  }
+  for (int i = 0; i <= count && error.empty(); ++i) {
+    if (i < count) {
+      for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : AV_CEIL_RSHIFT(height, 1);
+        std::fill(frame->data[plane], frame->data[plane] + static_cast<size_t>(rows) * frame->linesize[plane], 128);
+      }
+      frame->pts = i;
+    }
+    if (avcodec_send_frame(context, i < count ? frame : nullptr) < 0) error = "cannot encode";
+    while (error.empty()) {
+      const int got = avcodec_receive_packet(context, packet);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
+      if (got < 0) error = "cannot encode";
+      if (got < 0) break;
+      units->push_back({std::string(reinterpret_cast<char*>(packet->data), packet->size), true});
+      av_packet_unref(packet);
+    }
+  }
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+  avcodec_free_context(&context);
+  return error;
+}
+
+// A JPEG picture with the frame header `kind` (0xC0 baseline, 0xC2 progressive, 0xC3 lossless,
+// 0xC9 arithmetic...) of one component, and `scans` scans of a byte each (DC scans when
+// progressive): every scan is a pass over the whole picture for the decoder.
+inline std::string Jpeg(uint8_t kind, int width, int height, int scans) {
+  std::string bytes("\xFF\xD8", 2);
+  bytes += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+  bytes += std::string("\xFF", 1) + static_cast<char>(kind) + std::string("\x00\x0B\x08", 3);
+  PutLittle16(&bytes, 0);
+  bytes[bytes.size() - 2] = static_cast<char>(height >> 8);
+  bytes[bytes.size() - 1] = static_cast<char>(height & 0xFF);
+  bytes += static_cast<char>(width >> 8);
+  bytes += static_cast<char>(width & 0xFF);
+  bytes += std::string("\x01\x01\x11\x00", 4);
+  // One code of one bit in each table: DC difference 0, end of block.
+  std::string table(16, '\x00');
+  table[0] = 1;
+  bytes += std::string("\xFF\xC4\x00\x26", 4) + '\x00' + table + '\x00' + '\x10' + table + '\x00';
+  const bool progressive = kind == 0xC2;
+  for (int i = 0; i < scans; ++i) {
+    bytes += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00", 8) + (progressive ? '\x00' : '\x3F') +
+             std::string("\x00\x00", 2);
+  }
+  return bytes + std::string("\xFF\xD9", 2);
+}
+
+inline void PutBig32(std::string* bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes->push_back(static_cast<char>(value >> shift));
+}
+
+// One PNG chunk with its length and CRC.
+inline std::string PngChunk(const char* type, const std::string& data) {
+  std::string chunk;
+  PutBig32(&chunk, static_cast<uint32_t>(data.size()));
+  std::string body = std::string(type, 4) + data;
+  chunk += body;
+  PutBig32(&chunk, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                               static_cast<uInt>(body.size()))));
+  return chunk;
+}
+
+inline std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// A 1 x 1 grey PNG with a compressed text chunk that inflates to `textBytes` bytes.
+inline std::string PngWithText(size_t textBytes) {
+  std::string header;
+  PutBig32(&header, 1);
+  PutBig32(&header, 1);
+  header += std::string("\x08\x00\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) +
+         PngChunk("zTXt", std::string("k\0\0", 3) + Deflate(std::string(textBytes, 'a'))) +
+         PngChunk("IDAT", Deflate(std::string("\0\x80", 2))) + PngChunk("IEND", "");
 }
 
 }  // namespace hostile_movies

@@ -163,3 +163,80 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 }  // namespace
+
+namespace {
+
+// A codec of chart movies that FFmpeg can encode, written into a container that holds it.
+struct PlayedCase {
+  const char* name;
+  const char* encoder;
+  const char* file;
+  int barcodeBits = 0xFFF;  // the bar code's bits the codec keeps at its finest quantiser
+};
+
+class PlayedCodec : public testing::TestWithParam<PlayedCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(work_.Enter("played_codecs"));
+    SetLogOutput(1);
+    ChangeWindowMode(1);
+    SetScreenMode(64, 64, 32, 60);
+    ASSERT_EQ(InitializePlatform(), 0);
+  }
+  void TearDown() override {
+    ShutdownPlatform();
+    work_.Leave();
+  }
+  test_support::TempWorkFolder work_;
+};
+
+// Each frame decodes with the index its writer painted into it, in order, and nothing is logged.
+TEST_P(PlayedCodec, PlaysEveryFrameInOrder) {
+  const PlayedCase& c = GetParam();
+  if (!avcodec_find_encoder_by_name(c.encoder)) GTEST_SKIP() << "FFmpeg has no " << c.encoder << " encoder";
+  const std::string path = work_.path() + "/" + c.file;
+  constexpr int Frames = 30;
+  MovieEncoding encoding;
+  encoding.encoder = c.encoder;
+  ASSERT_EQ(WriteMovie(path, Frames, 160, 96, encoding, PaintMovieFrame), "");
+  MovieDecoder decoder;
+  MovieFrame frame;
+  ASSERT_TRUE(decoder.Open(path, &frame));
+  EXPECT_EQ(decoder.Width(), 160);
+  EXPECT_EQ(decoder.Height(), 96);
+  int decoded = 0;
+  do {
+    EXPECT_EQ(ReadMovieBarcode(frame.planes[0].data(), frame.pitches[0], frame.width, frame.height) &
+                  c.barcodeBits,
+              decoded & c.barcodeBits);
+    ++decoded;
+  } while (decoder.DecodeNext(&frame));
+  EXPECT_EQ(decoded, Frames);
+  ShutdownPlatform();
+  const std::string log = movie_fixtures_detail::ReadAll(work_.path() + "/log.txt");
+  EXPECT_EQ(log.find("Movie"), std::string::npos) << log;
+}
+
+// msmpeg4v1, WMV3 and VC-1 have decoders but no encoders in FFmpeg; GIF is played by the hostile
+// movie table.
+INSTANTIATE_TEST_SUITE_P(
+    Whitelist, PlayedCodec,
+    testing::Values(PlayedCase{"mpeg1video", "mpeg1video", "movie.mpg"},
+                    PlayedCase{"mpeg2video", "mpeg2video", "movie.mpg"},
+                    PlayedCase{"mpeg4", "mpeg4", "movie.avi"},
+                    // Their DC prediction blurs some of the code's cells: the frames are counted.
+                    PlayedCase{"msmpeg4v2", "msmpeg4v2", "movie.avi", 0},
+                    PlayedCase{"msmpeg4v3", "msmpeg4", "movie.avi", 0},
+                    PlayedCase{"wmv1", "wmv1", "movie.wmv"},
+                    PlayedCase{"wmv2", "wmv2", "movie.wmv"},
+                    PlayedCase{"h264", "libx264", "movie.mkv"},
+                    PlayedCase{"h264_in_mp4", "libx264", "movie.mp4"},
+                    PlayedCase{"h264_in_ts", "libx264", "movie.ts"},
+                    PlayedCase{"vp8", "libvpx", "movie.webm"},
+                    PlayedCase{"vp9", "libvpx-vp9", "movie.webm"},
+                    PlayedCase{"theora", "libtheora", "movie.ogv"},
+                    PlayedCase{"flv1", "flv", "movie.flv"},
+                    PlayedCase{"mjpeg", "mjpeg", "movie.avi"}),
+    test_support::CaseName());
+
+}  // namespace
