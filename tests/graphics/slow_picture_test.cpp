@@ -39,10 +39,13 @@ Bytes LongTable(std::uint64_t count, std::uint32_t value) {
   return out;
 }
 
-// An uncompressed 8-bit RGB TIFF of w x h whose strips (rows each) or tiles (side x side), all
-// of them, name one blob of blobBytes, read bit-reversed when fillOrder is 2.
+// An 8-bit RGB TIFF of w x h whose strips (rows each) or tiles (side x side), all of them, name
+// one blob of blobBytes, read bit-reversed when fillOrder is 2. Uncompressed, or PackBits: libtiff
+// reads the whole blob for every strip or tile, and would refuse uncompressed tiles of more bytes
+// than they hold when it reads the file unmapped.
 Bytes SharedBlobTiff(std::uint32_t w, std::uint32_t h, std::uint32_t rows, std::uint32_t side,
-                     std::uint32_t blobBytes, std::uint16_t fillOrder = 1) {
+                     std::uint32_t blobBytes, std::uint16_t compression,
+                     std::uint16_t fillOrder = 1) {
   const bool tiled = side > 0;
   const std::uint64_t pieces =
       tiled ? std::uint64_t{(w + side - 1) / side} * ((h + side - 1) / side) : (h + rows - 1) / rows;
@@ -52,7 +55,7 @@ Bytes SharedBlobTiff(std::uint32_t w, std::uint32_t h, std::uint32_t rows, std::
   const std::uint64_t countsAt = offsetsAt + pieces * 4;
   const std::uint64_t blobAt = countsAt + pieces * 4;
   std::vector<TiffEntry> entries = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, tail},
-                                    {259, 3, 1, 1}, {262, 3, 1, 2}, {266, 3, 1, fillOrder}};
+                                    {259, 3, 1, compression}, {262, 3, 1, 2}, {266, 3, 1, fillOrder}};
   if (tiled) {
     entries.insert(entries.end(), {{277, 3, 1, 3}, {284, 3, 1, 1}, {322, 4, 1, side},
                                    {323, 4, 1, side}, {324, 4, pieces, offsetsAt},
@@ -142,6 +145,7 @@ TEST_P(SlowPictures, AreRefusedOrDecodedWithinASecondOfCpuAndLogged) {
   OpenedPicture opened = OpenPicture(path, DefaultMaxTextureSide, DefaultMaxTextureSide);
   DecodedPicture picture = DecodeOpenedPicture(&opened);
   const double seconds = ThreadCpuSeconds() - start;
+  RecordProperty("cpu_seconds", std::to_string(seconds));
   EXPECT_LT(seconds, 1.0) << "s of CPU to check and decode";
   EXPECT_EQ(picture.refusal, reason);
   if (reason.empty()) {
@@ -167,14 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SlowPictures,
     ::testing::Values(
         SlowCase{"tiles naming one blob", "tiles.tif",
-                 [] { return SharedBlobTiff(4096, 4096, 0, 16, 1 << 20); },
+                 [] { return SharedBlobTiff(4096, 4096, 0, 16, 1 << 20, 32773); },
                  [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 4096 * 6); }},
         SlowCase{"one row strips naming one blob", "strips.tif",
-                 [] { return SharedBlobTiff(4096, 16384, 1, 0, 1 << 20); },
+                 [] { return SharedBlobTiff(4096, 16384, 1, 0, 1 << 20, 32773); },
                  [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 16384 * 6); }},
-        SlowCase{"bit reversed tiles naming one blob", "reversed.tif",
-                 [] { return SharedBlobTiff(2048, 2048, 0, 64, 1 << 20, 2); },
-                 [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{2048} * 2048 * 6); }},
+        SlowCase{"bit reversed lzw strips naming one blob", "reversed.tif",
+                 [] { return SharedBlobTiff(4096, 4096, 1, 0, 1 << 20, 5, 2); },
+                 [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 4096 * 6); }},
         SlowCase{"byte count table named by 4080 entries", "counts.tif",
                  [] { return RepeatedCountTables(4080, 16 << 20); },
                  [](const Bytes&) {
