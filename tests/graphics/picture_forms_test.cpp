@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -42,7 +43,8 @@ struct TiffCase {
   bool tiled;        // TileSide tiles, else strips of 5 rows
   uint16_t compression = COMPRESSION_NONE;
   uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-  const char* refusal = "";  // the decoder's refusal; empty when drawn
+  const char* refusal = "";  // the start of the decoder's refusal; empty when drawn
+  bool garbled = false;      // the first strip's data overwritten with garbage
 };
 
 int Colours(const TiffCase& c) {
@@ -197,10 +199,16 @@ TEST_P(TiffForms, AreDrawnAsTheFormatDefines) {
   const std::string path = folder.File("a.tif");
   TIFFSetWarningHandler(nullptr);
   ASSERT_TRUE(WriteTiff(path, c));
+  if (c.garbled) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(8);  // libtiff's writer puts the first strip right after the header
+    file.write("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
+  }
   DecodedPicture picture = Decode(path);
   if (*c.refusal) {
     EXPECT_EQ(picture.surface, nullptr);
-    EXPECT_EQ(picture.refusal, std::string("failed to decode: ") + c.refusal);
+    EXPECT_EQ(picture.refusal.rfind(std::string("failed to decode: ") + c.refusal, 0), 0u)
+        << picture.refusal;
     return;
   }
   ASSERT_NE(picture.surface, nullptr) << picture.refusal;
@@ -259,7 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"cmyk 8", Cmyk, 8, A::None, false, false},
         TiffCase{"float samples refused", Rgb, 32, A::None, false, false, COMPRESSION_NONE,
                  SAMPLEFORMAT_IEEEFP,
-                 "TIFF of floating-point samples, which the viewer does not draw"}),
+                 "TIFF of floating-point samples, which the viewer does not draw"},
+        TiffCase{"garbled deflate strip refused with libtiff's reason", Rgb, 8, A::None, false,
+                 false, COMPRESSION_ADOBE_DEFLATE, SAMPLEFORMAT_UINT, "ZIPDecode: Decoding error",
+                 true},
+        TiffCase{"garbled deflate palette strip refused with libtiff's reason", Palette, 8,
+                 A::None, false, false, COMPRESSION_ADOBE_DEFLATE, SAMPLEFORMAT_UINT,
+                 "ZIPDecode: Decoding error", true}),
     CaseName());
 
 }  // namespace
