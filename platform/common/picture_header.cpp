@@ -11,6 +11,7 @@
 
 #include "platform/common/bounded_math.h"
 #include "platform/common/dds_picture.h"
+#include "platform/common/tiff_header.h"
 #include "platform/picture_size.h"
 
 namespace {
@@ -19,16 +20,11 @@ namespace {
 // skips any number; a file with more is not read).
 constexpr int MaxJpegSegments = 1024;
 constexpr long MaxJpegSkippedBytes = 1 << 20;
-// Entries of a TIFF directory; libtiff refuses directories with more.
-constexpr std::uint64_t MaxTiffEntries = 4096;
 constexpr std::int64_t MaxWorkBytes = std::int64_t{1} << 62;
 // What libpng inflates at most for one compressed chunk (zTXt, iTXt, iCCP): its default limit on
 // a chunk's memory. Deflate expands a byte into at most 1032.
 constexpr std::int64_t MaxPngInflatedBytes = 8000000;
 constexpr std::int64_t DeflateMaxRatio = 1032;
-// Bytes of TIFF strip or tile byte counts read for the largest one; beyond it the largest is
-// taken as the most libtiff reads for a strip.
-constexpr std::uint64_t MaxTiffCountBytes = std::uint64_t{1} << 26;
 constexpr std::int64_t MaxSide = 0xFFFFFFFF;
 // What a PNG or JPEG decoder holds whatever the picture's size: its structures and tables, zlib's
 // window.
@@ -213,185 +209,6 @@ PictureHeader BmpHeader(const unsigned char* head, size_t got) {
   return Sized(PictureFormat::Bmp, w < 0 ? -std::int64_t{w} : w, h < 0 ? -std::int64_t{h} : h);
 }
 
-// The value of a TIFF directory entry as libtiff reads a count-1 integer tag: any integer type
-// with a non-negative value held in the entry itself; -1 for anything else (libtiff fails on it).
-std::int64_t TiffValue(const unsigned char* entry, bool bigTiff, bool bigEndian) {
-  const std::uint64_t type = Read(entry + 2, 2, bigEndian);
-  const std::uint64_t count = Read(entry + 4, bigTiff ? 8 : 4, bigEndian);
-  const unsigned char* value = entry + (bigTiff ? 12 : 8);
-  // The value of n bytes; -1 when signed and negative.
-  auto number = [&](int n, bool isSigned) -> std::int64_t {
-    const std::uint64_t v = Read(value, n, bigEndian);
-    if (isSigned && (v >> (8 * n - 1) & 1)) return -1;
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, MaxSide));
-  };
-  if (count != 1) return -1;
-  switch (type) {
-    case 1:  // BYTE, SBYTE
-    case 6:
-      return number(1, type == 6);
-    case 3:  // SHORT, SSHORT
-    case 8:
-      return number(2, type == 8);
-    case 4:   // LONG, SLONG, IFD
-    case 9:
-    case 13:
-      return number(4, type == 9);
-    case 16:  // LONG8, SLONG8 and IFD8 are held in the entry only in BigTIFF
-    case 17:
-    case 18:
-      return bigTiff ? number(8, type == 17) : -1;
-    default:
-      return -1;
-  }
-}
-
-// Bytes of one value of a TIFF field type; 8 for a type libtiff does not know.
-std::int64_t TiffTypeBytes(std::uint64_t type) {
-  switch (type) {
-    case 1:  // BYTE, ASCII, SBYTE, UNDEFINED
-    case 2:
-    case 6:
-    case 7:
-      return 1;
-    case 3:  // SHORT, SSHORT
-    case 8:
-      return 2;
-    case 4:  // LONG, SLONG, FLOAT, IFD
-    case 9:
-    case 11:
-    case 13:
-      return 4;
-    default:  // RATIONAL, SRATIONAL, DOUBLE, LONG8, SLONG8, IFD8
-      return 8;
-  }
-}
-
-// Compressions libtiff decodes holding no more than the strip or tile it decodes: none, CCITT
-// (RLE, group 3, group 4, RLEW), LZW, JPEG, deflate (both codes) and PackBits. The others hand the
-// data to libraries that allocate by what the data declares (JBIG) or are not bounded as well
-// (old-style JPEG, LZMA, ZSTD, WebP, LERC ...).
-bool IsBoundedTiffCompression(std::int64_t compression) {
-  switch (compression) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 32771:
-    case 5:
-    case 7:
-    case 8:
-    case 32946:
-    case 32773:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The largest value of a strip or tile byte count entry (SHORT, LONG or LONG8, held in the entry
-// or at its offset); -1 when it cannot be read or holds more than MaxTiffCountBytes.
-std::int64_t LargestTiffCount(std::FILE* file, const unsigned char* entry, bool bigTiff,
-                              bool bigEndian) {
-  const std::uint64_t type = Read(entry + 2, 2, bigEndian);
-  const std::uint64_t count = Read(entry + 4, bigTiff ? 8 : 4, bigEndian);
-  const unsigned size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
-  if (size == 0 || count > MaxTiffCountBytes / size) return -1;
-  const unsigned fieldBytes = bigTiff ? 8 : 4;
-  const unsigned char* field = entry + (bigTiff ? 12 : 8);
-  std::uint64_t largest = 0;
-  std::uint64_t left = count * size;
-  if (left <= fieldBytes) {
-    for (unsigned at = 0; at < left; at += size)
-      largest = std::max(largest, Read(field + at, static_cast<int>(size), bigEndian));
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(largest, MaxWorkBytes));
-  }
-  std::uint64_t offset = Read(field, static_cast<int>(fieldBytes), bigEndian);
-  unsigned char values[4096];
-  while (left > 0) {
-    const size_t n = static_cast<size_t>(std::min<std::uint64_t>(sizeof values, left));
-    if (!ReadAt(file, offset, values, n)) return -1;
-    for (size_t at = 0; at < n; at += size)
-      largest = std::max(largest, Read(values + at, static_cast<int>(size), bigEndian));
-    offset += n;
-    left -= n;
-  }
-  return static_cast<std::int64_t>(std::min<std::uint64_t>(largest, MaxWorkBytes));
-}
-
-// The first directory of a classic TIFF or a BigTIFF: ImageWidth, ImageLength, SamplesPerPixel,
-// TileWidth and TileLength, each the largest of its entries (libtiff keeps the last), and the
-// compression, refused unless bounded. libtiff holds besides the pixels:
-// - every entry's values, private ones included: read, then kept (twice their bytes), the strip
-//   and tile tables also as 64-bit numbers;
-// - one decoded strip or tile of up to 16-bit samples, a strip at most the picture;
-// - one strip or tile's raw bytes: the largest byte count, at most ten times the decoded strip
-//   and 4 KB (libtiff's own limit, taken whole when the counts cannot be read).
-PictureHeader TiffHeader(std::FILE* file, const unsigned char* head, size_t got) {
-  const PictureHeader none = Unsized(PictureFormat::Tiff);
-  const bool bigEndian = head[0] == 'M';
-  auto read = [bigEndian](const unsigned char* p, int n) { return Read(p, n, bigEndian); };
-  const bool bigTiff = read(head + 2, 2) == 43;
-  if (bigTiff && (got < 16 || read(head + 4, 2) != 8 || read(head + 6, 2) != 0)) return none;
-  const std::uint64_t directory = bigTiff ? read(head + 8, 8) : read(head + 4, 4);
-  const int countBytes = bigTiff ? 8 : 2;
-  const size_t entryBytes = bigTiff ? 20 : 12;
-  unsigned char countField[8];
-  if (!ReadAt(file, directory, countField, countBytes)) return none;
-  const std::uint64_t count = read(countField, countBytes);
-  if (count > MaxTiffEntries) return none;
-  std::vector<unsigned char> entries(count * entryBytes);
-  if (!ReadAt(file, directory + countBytes, entries.data(), entries.size())) return none;
-  std::int64_t width = -1;
-  std::int64_t height = -1;
-  std::int64_t samples = 1;
-  std::int64_t tileWidth = 0;
-  std::int64_t tileLength = 0;
-  std::int64_t refusedCompression = -1;  // -1: none refused
-  std::int64_t valueBytes = 0;
-  std::int64_t largestRaw = -1;  // -1: no byte counts read
-  bool countsUnreadable = false;
-  for (size_t at = 0; at < entries.size(); at += entryBytes) {
-    const unsigned char* entry = &entries[at];
-    const std::uint64_t tag = read(entry, 2);
-    const auto values = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(read(entry + 4, bigTiff ? 8 : 4), MaxWorkBytes));
-    valueBytes = Plus(valueBytes, Times(Times(values, TiffTypeBytes(read(entry + 2, 2))), 2));
-    const bool stripTable = tag == 273 || tag == 279 || tag == 324 || tag == 325;
-    if (stripTable) valueBytes = Plus(valueBytes, Times(values, 8));
-    if (tag == 279 || tag == 325) {
-      const std::int64_t largest = LargestTiffCount(file, entry, bigTiff, bigEndian);
-      if (largest < 0) countsUnreadable = true;
-      largestRaw = std::max(largestRaw, largest);
-    }
-    if (tag == 259) {
-      const std::int64_t compression = TiffValue(entry, bigTiff, bigEndian);
-      if (compression < 0) return none;
-      if (!IsBoundedTiffCompression(compression)) refusedCompression = compression;
-      continue;
-    }
-    std::int64_t* field = tag == 256 ? &width : tag == 257 ? &height : tag == 277 ? &samples
-                        : tag == 322 ? &tileWidth : tag == 323 ? &tileLength : nullptr;
-    if (!field) continue;
-    const std::int64_t value = TiffValue(entry, bigTiff, bigEndian);
-    if (value < 0) return none;
-    *field = std::max(*field, value);
-  }
-  if (width < 0 || height < 0) return none;
-  const std::int64_t strip = std::max(Times(width, height), Times(tileWidth, tileLength));
-  const std::int64_t decodedStrip = Times(Times(strip, samples), 2);
-  const std::int64_t rawLimit = Plus(Times(decodedStrip, 10), 4096);
-  const bool rawKnown = largestRaw >= 0 && !countsUnreadable;
-  const std::int64_t raw = rawKnown ? std::min(largestRaw, rawLimit) : rawLimit;
-  PictureHeader header = Sized(PictureFormat::Tiff, width, height,
-                               Plus(Plus(decodedStrip, valueBytes), raw));
-  if (refusedCompression >= 0) {
-    header.refusal = "uses TIFF compression " + std::to_string(refusedCompression) +
-                     ", which the viewer does not decode";
-  }
-  return header;
-}
-
 // The header: ID length, colour map type, image type, colour map (first, length, bits), origin,
 // width, height, pixel bits. SDL_image's decoder never stops at the file's end: it decodes a file
 // cut short to its whole size, spending the time of a full picture on a few bytes. So a file too
@@ -433,7 +250,7 @@ PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name) {
   if (got >= 4 && (std::memcmp(head, "II", 2) == 0 || std::memcmp(head, "MM", 2) == 0)) {
     const std::uint64_t version = Read(head + 2, 2, head[0] == 'M');
     if (version == 42 || version == 43)
-      return got >= 8 ? TiffHeader(file, head, got) : Unsized(PictureFormat::Tiff);
+      return got >= 8 ? ReadTiffHeader(file, head, got) : Unsized(PictureFormat::Tiff);
   }
   if (got >= 4 && std::memcmp(head, "DDS ", 4) == 0) return ReadDdsPictureHeader(file);
   if (HasTgaExtension(name)) return got >= 18 ? TgaHeader(file, head) : Unsized(PictureFormat::Tga);

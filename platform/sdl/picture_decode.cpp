@@ -10,8 +10,10 @@
 #include <cstdio>
 
 #include "platform/common/dds_picture.h"
+#include "platform/sdl/bmp_decode.h"
 #include "platform/sdl/jpeg_picture.h"
 #include "platform/sdl/png_picture.h"
+#include "platform/sdl/tiff_decode.h"
 
 namespace {
 
@@ -37,9 +39,9 @@ void SwapRedAndBlue(SDL_Surface* surface) {
   }
 }
 
-// Bytes a pixel takes in SDL_image's output and in the ARGB8888 copy made of any output other
-// than ABGR8888: TIFF always gives ABGR8888 and our PNG, JPEG and DDS decoders ARGB8888, the
-// others up to 4 bytes.
+// Bytes a pixel takes in the decoder's output and in the ARGB8888 copy made of any output other
+// than ABGR8888 or ARGB8888: our PNG, JPEG, TIFF and DDS decoders give ARGB8888, the others up to
+// 4 bytes.
 int DecodedBytesPerPixel(PictureFormat format) {
   switch (format) {
     case PictureFormat::Png:
@@ -108,13 +110,14 @@ SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file, std::string* failur
       surface = DecodeJpeg(file, failure);
       break;
     case PictureFormat::Bmp:
-      surface = IMG_LoadBMP_RW(file);
+      surface = DecodeBmp(file);
       break;
     case PictureFormat::Tga:
       surface = IMG_LoadTGA_RW(file);
       break;
     case PictureFormat::Tiff:
-      surface = IMG_LoadTIF_RW(file);
+      surface = DecodeTiff(file, failure);
+      if (!surface) SDL_SetError("%s", failure->c_str());
       break;
     case PictureFormat::Dds:
       surface = DecodeDds(file);

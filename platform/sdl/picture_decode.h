@@ -36,8 +36,8 @@ struct OpenedPicture {
 // when it cannot be opened or is no regular file (a folder, a device).
 OpenedPicture OpenPicture(const std::string& path, int maxWidth, int maxHeight);
 // Decodes an opened picture with its format's decoder alone, then closes the file: into a new
-// ARGB8888 surface, or, for the ABGR8888 that TIFF decodes to, reordered in place; a decoder's
-// ARGB8888 surface (PNG, JPEG, DDS) is given out as it is. Nothing without a file (the
+// ARGB8888 surface, or, for an ABGR8888 one, reordered in place; a decoder's ARGB8888 surface
+// (PNG, JPEG, TIFF, DDS) is given out as it is. Nothing without a file (the
 // refusal is passed on). Safe on any thread.
 DecodedPicture DecodeOpenedPicture(OpenedPicture* opened);
 // Drops an opened picture without decoding it.

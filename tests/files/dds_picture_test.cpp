@@ -173,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return DdsBlocks(4, 4, "DXT1", Colours(0x0010, 0x8000, MixedRows)); }, 4,
                    4,
                    [] { return MixedRowsOf({0xFF000084, 0xFF840000, 0xFF420042, 0x00000000}); }},
+        // c0 (8, 4, 8) and black: thirds of 5.33, 2.67 and 1.33, rounded to 5, 3 and 1.
+        DecodeCase{"dxt1 thirds round to nearest",
+                   [] { return DdsBlocks(4, 4, "DXT1", Colours(0x0821, 0, MixedRows)); }, 4, 4,
+                   [] {
+                     return MixedRowsOf({0xFF080408, 0xFF000000, 0xFF050305, 0xFF030103});
+                   }},
         DecodeCase{"dxt1 equal colours take the three colour mode",
                    [] { return DdsBlocks(4, 4, "DXT1", Colours(Red565, Red565, MixedRows)); }, 4, 4,
                    [] { return MixedRowsOf({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0x00000000}); }},
@@ -196,6 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       Join({EightAlphas, Colours(0xFFFF, 0xFFFF, {0, 0, 0, 0})}));
                    },
                    4, 4, [] { return WhiteWithAlphas({210, 0, 180, 150, 120, 90, 60, 30}); }},
+        // 2 > 0: sevenths of 1.71, 1.43, 1.14, 0.86, 0.57 and 0.29, rounded.
+        DecodeCase{"dxt5 alpha sevenths round to nearest",
+                   [] {
+                     return DdsBlocks(4, 4, "DXT5",
+                                      Join({{2, 0, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA},
+                                            Colours(0xFFFF, 0xFFFF, {0, 0, 0, 0})}));
+                   },
+                   4, 4, [] { return WhiteWithAlphas({2, 0, 2, 1, 1, 1, 1, 0}); }},
         DecodeCase{"dxt5 six alphas then 0 and 255",
                    [] {
                      return DdsBlocks(4, 4, "DXT5",
@@ -313,7 +327,6 @@ TEST(DdsDecodeTest, StopsAtAFailedRead) {
 }
 
 const char* const CutShort = "is a DDS file cut short before the end of its top-level image";
-const char* const UnknownPixels = "is a DDS file of a pixel format the viewer does not read";
 
 struct HeaderCase {
   const char* name;
@@ -324,9 +337,10 @@ struct HeaderCase {
   const char* refusal = nullptr;
 };
 
+// The files the header refuses, each for its reason, are in the picture load test's table.
 class DdsHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
-TEST_P(DdsHeaderTest, ReadsTheTopLevelSizeOrRefuses) {
+TEST_P(DdsHeaderTest, ReadsTheTopLevelSize) {
   const HeaderCase& c = GetParam();
   TempFolder folder("dds-header");
   const std::string path = folder.path() + "/picture.png";  // found by content, not by name
@@ -356,26 +370,6 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"header cut short", Cut(Small, 127), false},
         HeaderCase{"header size field wrong", PatchedWord(Small, 4, 128), false},
         HeaderCase{"width 0", DdsBlocks(0, 4, "DXT1", {}), false},
-        HeaderCase{"unknown four character code", DdsBlocks(4, 4, "ATI2", Bytes(16)), true, 4, 4,
-                   UnknownPixels},
-        HeaderCase{"luminance", DdsFile(4, 4, 0x20000, "\0\0\0\0", 8, {0xFF, 0, 0, 0}, Bytes(16)),
-                   true, 4, 4, UnknownPixels},
-        HeaderCase{"8 bits a pixel", DdsMasked(4, 4, 8, {0xE0, 0x1C, 0x03, 0}, Bytes(16)), true, 4,
-                   4, UnknownPixels},
-        HeaderCase{"mask past the pixel",
-                   DdsMasked(4, 4, 16, {0x1F0000, 0x7E0, 0x1F, 0}, Bytes(32)), true, 4, 4,
-                   UnknownPixels},
-        HeaderCase{"no colour mask", DdsMasked(4, 4, 32, {0, 0, 0, 0xFF000000}, Bytes(64)), true, 4,
-                   4, UnknownPixels},
-        HeaderCase{"dx10 extended header", DdsBlocks(4, 4, "DX10", Bytes(40)), true, 4, 4,
-                   "is a DDS file with a DX10 extended header, which the viewer does not read"},
-        HeaderCase{"cube map", PatchedWord(Small, DdsCaps2At, 0xFE00), true, 8, 6,
-                   "is a DDS cube map, which the viewer does not read"},
-        HeaderCase{"volume", PatchedWord(Small, DdsCaps2At, 0x200000), true, 8, 6,
-                   "is a DDS volume texture, which the viewer does not read"},
-        HeaderCase{"depth flag and depth 2 is a volume",
-                   PatchedWord(PatchedWord(Small, DdsFlagsAt, 0x801007), DdsDepthAt, 2), true, 8, 6,
-                   "is a DDS volume texture, which the viewer does not read"},
         HeaderCase{"depth flag and depth 1 is a plain picture",
                    PatchedWord(PatchedWord(Small, DdsFlagsAt, 0x801007), DdsDepthAt, 1), true, 8,
                    6}),

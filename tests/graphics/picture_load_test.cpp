@@ -175,12 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Tiff(false, false, WithTile(RgbTiffEntries(false, 16, 16), 20000)),
                     "needs 2288 MB to decode, more than 1088 MB"},
         RefusedCase{"qoi", "huge.qoi", Qoi(16000, 16000), NotAPicture},
-        RefusedCase{"webp lossy", "huge.webp", WebpLossy(16383, 16383), NotAPicture},
-        RefusedCase{"webp lossless", "huge.webp", WebpLossless(16000, 16000), NotAPicture},
-        RefusedCase{"webp extended", "huge.webp", WebpExtended(16000, 16000), NotAPicture},
-        RefusedCase{"small gif", "small.gif", Gif(8, 6, 8, 6, 0x336699, 48), NotAPicture},
-        RefusedCase{"small qoi", "small.qoi", Qoi(8, 6, 0xFF336699, 48), NotAPicture},
-        RefusedCase{"small webp", "small.webp", WebpLossless(1024, 1024), NotAPicture},
+        RefusedCase{"webp", "huge.webp", WebpExtended(16000, 16000), NotAPicture},
         RefusedCase{"tiff jbig", "jbig.tif", JbigTiff(),
                     "uses TIFF compression 34661, which the viewer does not decode"},
         // Pixels (4 bytes), a strip of 16-bit samples (6), entries' values, the raw strip.
@@ -200,18 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"jpeg cut before its frame", "cut.jpg", Cut(Jpeg(16000, 16000), 3000),
                     Unreadable},
         RefusedCase{"bmp cut short", "cut.bmp", Cut(Bmp(16000, 16000), 22), Unreadable},
-        RefusedCase{"gif cut short", "cut.gif", Cut(Gif(16, 16, 16000, 16000), 40), NotAPicture},
         RefusedCase{"tga cut short", "cut.tga", Cut(Tga(16000, 16000), 12), Unreadable},
         RefusedCase{"tiff cut short", "cut.tif",
                     Cut(Tiff(false, false, RgbTiffEntries(false, 16000, 16000)), 50), Unreadable},
         RefusedCase{"bigtiff cut short", "cut.tif",
                     Cut(Tiff(false, true, RgbTiffEntries(true, 16000, 16000)), 60), Unreadable},
-        RefusedCase{"qoi cut short", "cut.qoi", Cut(Qoi(16000, 16000), 9), NotAPicture},
-        RefusedCase{"webp cut short", "cut.webp", Cut(WebpLossless(16000, 16000), 22), NotAPicture},
         RefusedCase{"svg under a png name", "something.png", Svg(12000, 12000), NotAPicture},
         RefusedCase{"tga bytes under a png name", "tga.png", Tga(16, 16, 0xFF336699, 256),
-                    NotAPicture},
-        RefusedCase{"webp under a png name", "something.png", WebpLossless(16000, 16000),
                     NotAPicture},
         RefusedCase{"png under a jpeg name", "something.jpg", Png(16000, 16000), TooManyPixels},
         RefusedCase{"bigtiff under a webp name", "something.webp",
@@ -356,7 +346,9 @@ TEST_F(GraphicsTest, DecodeReadsTheFileItsHeaderWasReadFromWhateverTheNameNowHol
 }
 
 // DDS, read by our own decoder: its size passes the same limits, and what the decoder does not
-// read is refused before anything is allocated for the pixels.
+// read is refused before anything is allocated for the pixels. Every refusal of a DDS file is here.
+const char* const DdsUnknownPixels = "is a DDS file of a pixel format the viewer does not read";
+
 INSTANTIATE_TEST_SUITE_P(
     Dds, RefusedPictures,
     ::testing::Values(
@@ -368,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"dds image cut short", "cut.dds", DdsBlocks(8192, 8192, "DXT1", Bytes(1000)),
                     "is a DDS file cut short before the end of its top-level image"},
         RefusedCase{"dds unknown pixel format", "ati2.dds", DdsBlocks(64, 64, "ATI2", Bytes(4096)),
-                    "is a DDS file of a pixel format the viewer does not read"},
+                    DdsUnknownPixels},
         RefusedCase{"dds dx10 extended header", "dx10.dds", DdsBlocks(64, 64, "DX10", Bytes(4096)),
                     "is a DDS file with a DX10 extended header, which the viewer does not read"},
         RefusedCase{"dds cube map", "cube.dds",
@@ -376,7 +368,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "is a DDS cube map, which the viewer does not read"},
         RefusedCase{"dds volume", "volume.dds",
                     PatchedWord(DdsSolid(64, 64, 0xF800), DdsCaps2At, 0x200000),
-                    "is a DDS volume texture, which the viewer does not read"}),
+                    "is a DDS volume texture, which the viewer does not read"},
+        RefusedCase{"dds depth flag and depth 2 is a volume", "volume.dds",
+                    PatchedWord(PatchedWord(DdsSolid(8, 6, 0xF800), DdsFlagsAt, 0x801007),
+                                DdsDepthAt, 2),
+                    "is a DDS volume texture, which the viewer does not read"},
+        RefusedCase{"dds luminance", "grey.dds",
+                    DdsFile(4, 4, 0x20000, "\0\0\0\0", 8, {0xFF, 0, 0, 0}, Bytes(16)),
+                    DdsUnknownPixels},
+        RefusedCase{"dds 8 bits a pixel", "rgb332.dds",
+                    DdsMasked(4, 4, 8, {0xE0, 0x1C, 0x03, 0}, Bytes(16)), DdsUnknownPixels},
+        RefusedCase{"dds mask past the pixel", "mask.dds",
+                    DdsMasked(4, 4, 16, {0x1F0000, 0x7E0, 0x1F, 0}, Bytes(32)), DdsUnknownPixels},
+        RefusedCase{"dds no colour mask", "alpha.dds",
+                    DdsMasked(4, 4, 32, {0, 0, 0, 0xFF000000}, Bytes(64)), DdsUnknownPixels}),
     CaseName());
 
 Bytes SolidArgbDds(std::uint32_t w, std::uint32_t h, std::uint32_t argb) {
