@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/common/dds_picture.h"
+#include "platform/sdl/picture_tga.h"
 
 namespace {
 
@@ -36,12 +37,13 @@ void SwapRedAndBlue(SDL_Surface* surface) {
 }
 
 // Bytes a pixel takes in SDL_image's output and in the ARGB8888 copy made of any output other
-// than ABGR8888: TIFF always gives ABGR8888 and our DDS decoder ARGB8888, the others up to 4
-// bytes.
+// than ABGR8888: TIFF always gives ABGR8888 and our DDS and TGA decoders ARGB8888, the others up
+// to 4 bytes.
 int DecodedBytesPerPixel(PictureFormat format) {
   switch (format) {
     case PictureFormat::Tiff:
     case PictureFormat::Dds:
+    case PictureFormat::Tga:
       return 4;
     default:
       return 4 + 4;
@@ -107,7 +109,8 @@ SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file, std::string* failur
       surface = IMG_LoadBMP_RW(file);
       break;
     case PictureFormat::Tga:
-      surface = IMG_LoadTGA_RW(file);
+      surface = DecodeTga(file, failure);
+      if (!surface) return nullptr;
       break;
     case PictureFormat::Tiff:
       surface = IMG_LoadTIF_RW(file);
