@@ -100,6 +100,28 @@ TEST_P(TgaLoadTest, DrawsThePixelsItsFormatDefines) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, TgaLoadTest, ::testing::ValuesIn(LegalTgaCases()), CaseName());
 
+// A file rewritten in place after its header passed: the decoder checks the size it reads again
+// before allocating for it. The new header declares 16000 x 16000 run-length pixels, in a sparse
+// file long enough for them not to be cut short.
+TEST_F(GraphicsTest, TgaDecodeChecksTheSizeOfAFileRewrittenSinceItsHeader) {
+  const std::string path = folder.File("rewritten.tga");
+  ASSERT_TRUE(WriteBytes(path, TgaFile({2, 24, 0x20}, {}, Bgr(TgaSix))));
+  OpenedPicture opened = OpenPicture(path, 16384, 16384);
+  ASSERT_EQ(opened.refusal, "");
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  const Bytes huge = TgaFile({10, 32, 0x28, 16000, 16000}, {}, {});
+  EXPECT_EQ(std::fwrite(huge.data(), 1, huge.size(), file), huge.size());
+  EXPECT_EQ(std::fseek(file, 64 << 20, SEEK_SET), 0);
+  EXPECT_EQ(std::fputc(0, file), 0);
+  std::fclose(file);
+  DecodedPicture picture = DecodeOpenedPicture(&opened);
+  EXPECT_EQ(picture.surface, nullptr);
+  EXPECT_EQ(picture.refusal,
+            "failed to decode: the file declares 16000 x 16000 pixels, more than 67108864 pixels");
+  SDL_FreeSurface(picture.surface);
+}
+
 TEST_F(GraphicsTest, TgaFailuresAreLoggedWithTheirReason) {
   TempWorkFolder work;
   ASSERT_TRUE(work.Enter("tgalog"));
