@@ -11,6 +11,7 @@
 
 #include "platform/common/bounded_math.h"
 #include "platform/common/dds_picture.h"
+#include "platform/common/tga_picture.h"
 #include "platform/common/tiff_header.h"
 #include "platform/picture_size.h"
 
@@ -209,24 +210,6 @@ PictureHeader BmpHeader(const unsigned char* head, size_t got) {
   return Sized(PictureFormat::Bmp, w < 0 ? -std::int64_t{w} : w, h < 0 ? -std::int64_t{h} : h);
 }
 
-// The header: ID length, colour map type, image type, colour map (first, length, bits), origin,
-// width, height, pixel bits. SDL_image's decoder never stops at the file's end: it decodes a file
-// cut short to its whole size, spending the time of a full picture on a few bytes. So a file too
-// short for its pixels is refused: the least they take is width x height pixels uncompressed, or
-// for run-length types (9 to 11) a packet header and one pixel per 128 pixels.
-PictureHeader TgaHeader(std::FILE* file, const unsigned char* head) {
-  const std::uint64_t width = Little(head + 12, 2);
-  const std::uint64_t height = Little(head + 14, 2);
-  PictureHeader header = Sized(PictureFormat::Tga, width, height);
-  const std::uint64_t pixelBytes = std::max<std::uint64_t>(1, (head[16] + 7u) / 8);
-  const std::uint64_t pixels = width * height;
-  const std::uint64_t data = head[2] >= 9 ? (pixels + 127) / 128 * (1 + pixelBytes)
-                                          : pixels * pixelBytes;
-  const std::uint64_t colourMap = head[1] != 0 ? Little(head + 5, 2) * ((head[7] + 7u) / 8) : 0;
-  const std::uint64_t least = 18 + head[0] + colourMap + data;
-  const std::int64_t fileBytes = OpenFileBytes(file);
-  if (fileBytes < 0 || static_cast<std::uint64_t>(fileBytes) < least)
-    header.refusal = "is cut short: its pixels run past the end of the file";
   return header;
 }
 
@@ -253,7 +236,7 @@ PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name) {
       return got >= 8 ? ReadTiffHeader(file, head, got) : Unsized(PictureFormat::Tiff);
   }
   if (got >= 4 && std::memcmp(head, "DDS ", 4) == 0) return ReadDdsPictureHeader(file);
-  if (HasTgaExtension(name)) return got >= 18 ? TgaHeader(file, head) : Unsized(PictureFormat::Tga);
+  if (HasTgaExtension(name)) return ReadTgaPictureHeader(file);
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include "platform/common/dds_picture.h"
 #include "platform/sdl/bmp_decode.h"
 #include "platform/sdl/jpeg_picture.h"
+#include "platform/sdl/picture_tga.h"
 #include "platform/sdl/png_picture.h"
 #include "platform/sdl/tiff_decode.h"
 
@@ -40,14 +41,15 @@ void SwapRedAndBlue(SDL_Surface* surface) {
 }
 
 // Bytes a pixel takes in the decoder's output and in the ARGB8888 copy made of any output other
-// than ABGR8888 or ARGB8888: our PNG, JPEG, TIFF and DDS decoders give ARGB8888, the others up to
-// 4 bytes.
+// than ABGR8888 or ARGB8888: our PNG, JPEG, TIFF, TGA and DDS decoders give ARGB8888, BMP up to 4
+// bytes.
 int DecodedBytesPerPixel(PictureFormat format) {
   switch (format) {
     case PictureFormat::Png:
     case PictureFormat::Jpeg:
     case PictureFormat::Tiff:
     case PictureFormat::Dds:
+    case PictureFormat::Tga:
       return 4;
     default:
       return 4 + 4;
@@ -113,11 +115,10 @@ SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file, std::string* failur
       surface = DecodeBmp(file);
       break;
     case PictureFormat::Tga:
-      surface = IMG_LoadTGA_RW(file);
+      surface = DecodeTga(file, failure);
       break;
     case PictureFormat::Tiff:
       surface = DecodeTiff(file, failure);
-      if (!surface) SDL_SetError("%s", failure->c_str());
       break;
     case PictureFormat::Dds:
       surface = DecodeDds(file);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/tga_picture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -186,15 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"webp lossy", "a.webp", WebpLossy(16383, 100), F::Unknown, false},
         HeaderCase{"webp lossless", "a.webp", WebpLossless(8, 8), F::Unknown, false},
         HeaderCase{"webp extended", "a.webp", WebpExtended(9, 9), F::Unknown, false},
-        HeaderCase{"tga by extension", "a.TGA", Tga(3, 2, 0xFF336699, 6), F::Tga, true, 3, 2},
+        HeaderCase{"tga by extension", "a.TGA", Tga(3, 2, 0xFF336699, 6), F::Tga, true, 3, 2,
+                   TgaWorkBytes},
         HeaderCase{"tga pixels past the end", "a.tga", Tga(65535, 2, 0xFF336699, 65535 * 2 - 1),
-                   F::Tga, true, 65535, 2, 0, TgaCutShort},
-        HeaderCase{"tga run length", "a.tga", RleTga(300, 2), F::Tga, true, 300, 2},
+                   F::Tga, true, 65535, 2, TgaWorkBytes, TgaCutShort},
+        HeaderCase{"tga run length", "a.tga", RleTga(300, 2), F::Tga, true, 300, 2, TgaWorkBytes},
         HeaderCase{"tga run length past the end", "a.tga", Cut(RleTga(300, 2), 18 + 4 * 5),
-                   F::Tga, true, 300, 2, 0, TgaCutShort},
+                   F::Tga, true, 300, 2, TgaWorkBytes, TgaCutShort},
         HeaderCase{"tga id and colour map past the end", "a.tga",
                    Patched(Tga(3, 2, 0xFF336699, 6), 0, {1, 1, 2, 0, 0, 1, 0, 24}), F::Tga, true, 3,
-                   2, 0, TgaCutShort},
+                   2, TgaWorkBytes, TgaCutShort},
         HeaderCase{"tga cut short", "a.tga", Cut(Tga(5, 5), 17), F::Tga, false},
         HeaderCase{"tga bytes under another name", "a.png", Tga(65535, 2), F::Unknown, false},
         HeaderCase{"svg under a png name", "a.png", Svg(12000, 12000), F::Unknown, false},

@@ -1,11 +1,13 @@
-// Arbitrary bytes as a picture file through the header reader and the refusal rules; a DDS file
-// that passes them is decoded too, by our own decoder.
+// Arbitrary bytes as a picture file through the header reader and the refusal rules; a DDS or TGA
+// file that passes them is decoded too, by our own decoder.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz_work_folder.h"
 #include "platform/common/dds_picture.h"
+#include "platform/common/tga_picture.h"
 #include "platform/picture_size.h"
 
 namespace {
@@ -30,6 +32,32 @@ void DecodeDds(const PictureHeader& header, const uint8_t* data, size_t size) {
   if (at - DdsHeaderBytes != layout.imageBytes) __builtin_trap();
 }
 
+// The same bytes as the file: the layout reads within the file, the decoder within the map and
+// pixels the layout names, in pieces no larger than promised. A decode may fail (run-length data
+// ending early, an index outside the map) but writes only the picture's pixels.
+void DecodeTga(const PictureHeader& header, const uint8_t* data, size_t size) {
+  const auto bytes = static_cast<std::int64_t>(size);
+  std::int64_t from = 0;
+  std::int64_t to = bytes;
+  const TgaReader read = [&](std::int64_t offset, unsigned char* out, std::int64_t count) {
+    if (count <= 0 || count > TgaPieceBytes || offset < from || offset > to - count)
+      __builtin_trap();
+    std::memcpy(out, data + offset, static_cast<size_t>(count));
+    return true;
+  };
+  const TgaLayout layout = ReadTgaLayout(read, bytes);
+  if (!layout.sized || layout.width != header.width || layout.height != header.height ||
+      !layout.refusal.empty())
+    __builtin_trap();
+  from = layout.mapOffset;
+  to = layout.mapOffset + layout.dataBytes;
+  if (to > bytes) __builtin_trap();
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(layout.width * layout.height));
+  std::string failure;
+  if (!DecodeTgaImage(layout, read, pixels.data(), layout.width, &failure) && failure.empty())
+    __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -48,5 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   const std::string refusal = PictureRefusal(header, DefaultMaxTextureSide, DefaultMaxTextureSide);
   if (refusal.empty() && header.format == PictureFormat::Dds) DecodeDds(header, data, size);
+  if (refusal.empty() && header.format == PictureFormat::Tga) DecodeTga(header, data, size);
   return 0;
 }
