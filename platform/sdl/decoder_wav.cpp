@@ -98,7 +98,8 @@ int OpenWavFile(const std::string& path, SoundDecoder* decoder) {
   wav->sound = sf_open_virtual(&io, SFM_READ, &info, wav);
   const int channels = info.channels;
   const int rate = info.samplerate;
-  if (!wav->sound || (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV || !PlayedEncoding(info.format) ||
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if (!wav->sound || (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) || !PlayedEncoding(info.format) ||
       channels <= 0 || info.frames < 0 || rate < MinSoundRate || rate > MaxSoundRate) {
     CloseWavSource(wav);
     return -1;
