@@ -4,7 +4,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/common/bounded_math.h"
 #include "platform/sdl/sound_decoder.h"
@@ -104,9 +106,14 @@ int OpenWavFile(const std::string& path, SoundDecoder* decoder) {
     CloseWavSource(wav);
     return -1;
   }
-  if (channels > MaxDownmixChannels || SaturatingProduct(channels, rate, INT64_MAX) > MaxWavSamplesPerSecond) {
-    WriteLog("Sound: " + path + " refused: " + std::to_string(channels) + " channels at " + std::to_string(rate) +
-             " Hz are more than " + std::to_string(MaxWavSamplesPerSecond) + " samples a second");
+  std::string refusal;
+  if (channels > MaxDownmixChannels)
+    refusal = std::to_string(channels) + " channels, more than " + std::to_string(MaxDownmixChannels);
+  else if (static_cast<std::int64_t>(channels) * rate > MaxWavSamplesPerSecond)
+    refusal = std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz, more than " +
+              std::to_string(MaxWavSamplesPerSecond) + " samples a second";
+  if (!refusal.empty()) {
+    WriteLog("Sound: " + path + " refused: " + refusal);
     CloseWavSource(wav);
     return -1;
   }
