@@ -127,6 +127,7 @@ constexpr double Lfe = 0.5;
 constexpr double Sum51 = Front + Minus3 + Lfe + Minus3;     // L, C, LFE, BL (or SL)
 constexpr double Sum71 = Front + Minus3 + Lfe + 2 * Minus3;  // L, C, LFE, BL, SL
 constexpr double Sum30 = Front + Minus3;                     // L, C
+constexpr double Sum40 = Front + 2 * Minus3;                 // L, C, back centre
 
 struct LayoutCase {
   const char* name;
@@ -150,6 +151,10 @@ const LayoutCase LayoutCases[] = {
     {"7.1 extensible: centre", {wavbytes::Pcm, 16, 8, 48000, true, 0x63F}, 2, Minus3 / Sum71, Minus3 / Sum71},
     {"7.1 extensible: side left", {wavbytes::Pcm, 16, 8, 48000, true, 0x63F}, 6, Minus3 / Sum71, 0},
     {"3.0 extensible: centre", {wavbytes::Pcm, 16, 3, 22050, true, 0x7}, 2, Minus3 / Sum30, Minus3 / Sum30},
+    // Masks other than the usual order of their channel count.
+    {"L R C Cs extensible: centre", {wavbytes::Pcm, 16, 4, 44100, true, 0x107}, 2, Minus3 / Sum40, Minus3 / Sum40},
+    {"L R C Cs extensible: back centre", {wavbytes::Pcm, 16, 4, 44100, true, 0x107}, 3, Minus3 / Sum40, Minus3 / Sum40},
+    {"3 channels, mask of 2: third dropped", {wavbytes::Pcm, 16, 3, 44100, true, 0x3}, 2, 0, 0},
 };
 
 // Amplitude of the tone in one side of `stereo` at `rate`, and the RMS of what is left once that
