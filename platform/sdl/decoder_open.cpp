@@ -68,17 +68,11 @@ SoundFileKind SniffSoundFile(const std::string& path) {
   return kind;
 }
 
-int OpenSoundFile(const std::string& path, SoundDecoder* decoder, std::vector<float>* wavPcm) {
+int OpenSoundFile(const std::string& path, SoundDecoder* decoder) {
   *decoder = SoundDecoder();
   int opened = -1;
   switch (SniffSoundFile(path)) {
-    case SoundFileWav: {
-      int rate = 0;
-      if (!wavPcm || LoadWavFile(path, wavPcm, &rate) != 0) return -1;
-      OpenMemorySource(wavPcm, rate, decoder);
-      opened = 0;
-      break;
-    }
+    case SoundFileWav: opened = OpenWavFile(path, decoder); break;
     case SoundFileVorbis: opened = OpenVorbisFile(path, decoder); break;
     case SoundFileOpus: opened = OpenOpusFile(path, decoder); break;
     case SoundFileMp3: opened = OpenMp3File(path, decoder); break;
@@ -86,7 +80,6 @@ int OpenSoundFile(const std::string& path, SoundDecoder* decoder, std::vector<fl
   }
   if (opened == 0 && (decoder->rate < MinSoundRate || decoder->rate > MaxSoundRate)) {
     CloseSoundDecoder(decoder);
-    if (wavPcm) wavPcm->clear();
     return -1;
   }
   return opened;
@@ -113,6 +106,7 @@ int ReadSoundDecoder(SoundDecoder* decoder, float* out, int frames) {
     case DecoderVorbis: return ReadVorbis(decoder, out, frames);
     case DecoderOpus: return ReadOpus(decoder, out, frames);
     case DecoderMp3: return ReadMp3(decoder, out, frames);
+    case DecoderWav: return ReadWav(decoder, out, frames);
     default: return 0;
   }
 }
@@ -125,6 +119,7 @@ int SeekSoundDecoder(SoundDecoder* decoder, std::int64_t frame) {
     case DecoderVorbis: return SeekVorbis(decoder, frame);
     case DecoderOpus: return SeekOpus(decoder, frame);
     case DecoderMp3: return SeekMp3(decoder, frame);
+    case DecoderWav: return SeekWav(decoder, frame);
     default: return -1;
   }
 }
@@ -151,6 +146,7 @@ void CloseSoundDecoder(SoundDecoder* decoder) {
     case DecoderVorbis: CloseVorbis(decoder); break;
     case DecoderOpus: CloseOpus(decoder); break;
     case DecoderMp3: CloseMp3(decoder); break;
+    case DecoderWav: CloseWav(decoder); break;
     default: break;
   }
   *decoder = SoundDecoder();

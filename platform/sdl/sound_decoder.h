@@ -9,7 +9,7 @@
 constexpr int MinSoundRate = 1000;
 constexpr int MaxSoundRate = 384000;
 
-enum SoundDecoderKind { DecoderNone, DecoderMemory, DecoderVorbis, DecoderOpus, DecoderMp3 };
+enum SoundDecoderKind { DecoderNone, DecoderMemory, DecoderVorbis, DecoderOpus, DecoderMp3, DecoderWav };
 
 // One open source. A memory source reads `pcm`, which its owner keeps alive and unchanged while open.
 struct SoundDecoder {
@@ -18,7 +18,7 @@ struct SoundDecoder {
   std::int64_t totalFrames = -1;  // frames in the file; -1 when the file does not say
   std::int64_t position = 0;      // next frame of a memory source
   const std::vector<float>* pcm = nullptr;  // interleaved stereo, memory sources only
-  void* library = nullptr;        // OggVorbis_File*, OggOpusFile* or mpg123_handle*
+  void* library = nullptr;        // OggVorbis_File*, OggOpusFile*, mpg123_handle* or the WAV reader
 };
 
 // What a file's first bytes say it is (it may still fail to decode).
@@ -27,8 +27,7 @@ SoundFileKind SniffSoundFile(const std::string& path);
 
 // Opens a WAV, Ogg Vorbis, Ogg Opus or MP3 file; 0, or -1 when it is none of them, is unreadable
 // or has a rate outside MinSoundRate..MaxSoundRate.
-// A WAV file is read wholly into *wavPcm (interleaved stereo) and gives a memory source over it.
-int OpenSoundFile(const std::string& path, SoundDecoder* decoder, std::vector<float>* wavPcm);
+int OpenSoundFile(const std::string& path, SoundDecoder* decoder);
 // A memory source over `pcm` (interleaved stereo) at `rate`.
 void OpenMemorySource(const std::vector<float>* pcm, int rate, SoundDecoder* decoder);
 // Reads up to `frames` stereo frames into out; the count read, 0 at the end (and after an error).
@@ -41,7 +40,10 @@ std::int64_t DecodeUpTo(SoundDecoder* decoder, std::vector<float>* pcm, std::int
 void CloseSoundDecoder(SoundDecoder* decoder);
 
 // The decoders behind these, one file each. Open returns 0 or -1; Read/Seek as above.
-int LoadWavFile(const std::string& path, std::vector<float>* pcm, int* rate);
+int OpenWavFile(const std::string& path, SoundDecoder* decoder);
+int ReadWav(SoundDecoder* decoder, float* out, int frames);
+int SeekWav(SoundDecoder* decoder, std::int64_t frame);
+void CloseWav(SoundDecoder* decoder);
 int OpenVorbisFile(const std::string& path, SoundDecoder* decoder);
 int ReadVorbis(SoundDecoder* decoder, float* out, int frames);
 int SeekVorbis(SoundDecoder* decoder, std::int64_t frame);

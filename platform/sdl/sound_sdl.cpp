@@ -160,10 +160,10 @@ int LoadSound(const std::string& path, int buffers) {
   if (index == MaxSounds) return -1;
   SoundDecoder decoder;
   std::vector<float> pcm;
-  if (OpenSoundFile(path, &decoder, &pcm) != 0) return -1;
+  if (OpenSoundFile(path, &decoder) != 0) return -1;
   const int rate = decoder.rate;
-  int inMemory = decoder.kind == DecoderMemory;
-  if (!inMemory && decoder.totalFrames >= 0 &&
+  int inMemory = 0;
+  if (decoder.totalFrames >= 0 &&
       decoder.totalFrames <= static_cast<std::int64_t>(ShortSoundSeconds) * rate) {
     // The length the file declares chose memory, so the decode stops a little past it: a file
     // that goes on streams instead (each play seeks the decoder first), its length unknown.

@@ -25,7 +25,7 @@ constexpr int RampFrames = 64;
 constexpr int MaxTails = 64;
 // Device-rate frames buffered between the worker and the callback for one play buffer (0.7 s).
 constexpr int RingFrames = 32768;
-// Compressed files this long or shorter are decoded wholly at load; longer ones stream.
+// Files this long or shorter are decoded wholly at load; longer ones stream.
 constexpr int ShortSoundSeconds = 5;
 // How far past its declared length such a file may decode into memory before it streams instead.
 constexpr int MemoryMarginSeconds = 1;

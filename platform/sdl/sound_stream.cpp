@@ -89,7 +89,7 @@ int FillRing(PlayBuffer& buffer, int target, int budget) {
 bool StartSource(SoundSlot& slot, PlayBuffer& buffer, std::int64_t frame) {
   if (slot.inMemory) {
     if (buffer.decoder.kind != DecoderMemory) OpenMemorySource(&slot.pcm, slot.rate, &buffer.decoder);
-  } else if (buffer.decoder.kind == DecoderNone && OpenSoundFile(slot.path, &buffer.decoder, nullptr) != 0) {
+  } else if (buffer.decoder.kind == DecoderNone && OpenSoundFile(slot.path, &buffer.decoder) != 0) {
     return false;
   }
   if (SeekSoundDecoder(&buffer.decoder, frame) != 0) return false;

@@ -25,11 +25,11 @@ struct DecoderCase {
 };
 
 const DecoderCase DecoderCases[] = {
-    {"WavU8Mono", -1, fixtures::WavU8, 22050, 1, 30011, 0, DecoderMemory, 0.005, 0.0, 0},
-    {"WavS16Stereo", -1, fixtures::WavS16, 44100, 2, 30011, 0, DecoderMemory, 1e-4, 0.0, 0},
-    {"WavS24Stereo", -1, fixtures::WavS24, 48000, 2, 30011, 0, DecoderMemory, 1e-6, 0.0, 0},
-    {"WavS32Mono", -1, fixtures::WavS32, 8000, 1, 30011, 0, DecoderMemory, 1e-6, 0.0, 0},
-    {"WavFloatStereo", -1, fixtures::WavFloat, 44100, 2, 30011, 0, DecoderMemory, 1e-7, 0.0, 0},
+    {"WavU8Mono", -1, fixtures::WavU8, 22050, 1, 30011, 0, DecoderWav, 0.005, 0.0, 0},
+    {"WavS16Stereo", -1, fixtures::WavS16, 44100, 2, 30011, 0, DecoderWav, 1e-4, 0.0, 0},
+    {"WavS24Stereo", -1, fixtures::WavS24, 48000, 2, 30011, 0, DecoderWav, 1e-6, 0.0, 0},
+    {"WavS32Mono", -1, fixtures::WavS32, 8000, 1, 30011, 0, DecoderWav, 1e-6, 0.0, 0},
+    {"WavFloatStereo", -1, fixtures::WavFloat, 44100, 2, 30011, 0, DecoderWav, 1e-7, 0.0, 0},
     {"VorbisStereo", fixtures::CodecVorbis, fixtures::WavS16, 44100, 2, 30011, 128000, DecoderVorbis, 0.01, 1e-6, 0},
     {"VorbisMono", fixtures::CodecVorbis, fixtures::WavS16, 22050, 1, 30011, 64000, DecoderVorbis, 0.01, 1e-6, 0},
     {"OpusStereo", fixtures::CodecOpus, fixtures::WavS16, 48000, 2, 30011, 128000, DecoderOpus, 0.02, 0.02, 4800},
@@ -76,8 +76,7 @@ TEST_P(DecoderTest, LengthContentAndSeek) {
   const DecoderCase& c = GetParam();
   const std::string path = WriteCase(c);
   SoundDecoder decoder;
-  std::vector<float> wav;
-  ASSERT_EQ(OpenSoundFile(path, &decoder, &wav), 0);
+  ASSERT_EQ(OpenSoundFile(path, &decoder), 0);
   EXPECT_EQ(decoder.kind, c.expectedKind);
   EXPECT_EQ(decoder.rate, c.rate);
   EXPECT_EQ(decoder.totalFrames, c.frames);

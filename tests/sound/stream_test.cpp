@@ -88,8 +88,7 @@ TEST_P(StreamTest, PlayFromPositionStartsAtThatFrame) {
   if (c.rate == Rate) {
     // Without resampling the mix is the decoder's own output from that frame, faded in.
     SoundDecoder decoder;
-    std::vector<float> wav;
-    ASSERT_EQ(OpenSoundFile(path, &decoder, &wav), 0);
+    ASSERT_EQ(OpenSoundFile(path, &decoder), 0);
     ASSERT_EQ(SeekSoundDecoder(&decoder, c.start), 0);
     std::vector<float> expected(2 * count);
     int got = 0;
@@ -160,9 +159,8 @@ class StreamedPlaysTest : public AudioTest {
   // Frames [frame, frame + count) of the file, read by a decoder of its own.
   static std::vector<float> Decode(const std::string& path, std::int64_t frame, int count) {
     SoundDecoder decoder;
-    std::vector<float> wav;
     std::vector<float> out(2 * count);
-    if (OpenSoundFile(path, &decoder, &wav) != 0 || SeekSoundDecoder(&decoder, frame) != 0) return {};
+    if (OpenSoundFile(path, &decoder) != 0 || SeekSoundDecoder(&decoder, frame) != 0) return {};
     for (int got = 0; got < count;) {
       const int n = ReadSoundDecoder(&decoder, out.data() + 2 * got, count - got);
       if (n == 0) return {};

@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sound != -1) DeleteSound(sound);
 
   SoundDecoder decoder;
-  std::vector<float> wav;
-  if (OpenSoundFile(MusicPath, &decoder, &wav) != 0) return 0;
+  if (OpenSoundFile(MusicPath, &decoder) != 0) return 0;
   constexpr int Frames = 4096;
   std::vector<float> out(2 * Frames);
   for (int i = 0; i < 8 && ReadSoundDecoder(&decoder, out.data(), Frames) > 0; ++i) {
