@@ -33,7 +33,10 @@ extern "C" {
   X(CodecLibrary, avcodec_receive_frame)                                                     \
   X(CodecLibrary, avcodec_flush_buffers)                                                     \
   X(CodecLibrary, avcodec_free_context)                                                      \
-  X(ScaleLibrary, sws_getCachedContext)                                                      \
+  X(ScaleLibrary, sws_alloc_context)                                                         \
+  X(ScaleLibrary, sws_init_context)                                                          \
+  X(ScaleLibrary, sws_setColorspaceDetails)                                                  \
+  X(ScaleLibrary, sws_getCoefficients)                                                       \
   X(ScaleLibrary, sws_scale)                                                                 \
   X(ScaleLibrary, sws_freeContext)
 
