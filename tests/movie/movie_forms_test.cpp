@@ -198,7 +198,7 @@ const ColourCase ColourCases[] = {
     {"BT.709 HD H.264", "bt709.mkv", "libx264", 1280, 720, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG},
     {"BT.709 full range H.264", "bt709_full.mkv", "libx264", 320, 240, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG},
     {"BT.601 full range H.264", "bt601_full.mkv", "libx264", 320, 240, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG},
-    {"BT.601 full range HEVC", "bt601_full_hevc.mkv", "libx265", 320, 240, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG},
+    {"BT.601 full range VP9", "bt601_full.webm", "libvpx-vp9", 320, 240, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG},
     {"BT.601 tagged H.264", "bt601.mkv", "libx264", 320, 240, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG},
     {"untagged SD MPEG-4", "untagged.avi", "mpeg4", 320, 240, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED},
     {"untagged HD H.264", "untagged_hd.mkv", "libx264", 1280, 720, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED},
