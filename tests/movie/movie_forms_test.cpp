@@ -242,11 +242,11 @@ TEST_P(MovieColours, ComeOutAsTagged) {
     const Rgb got = FromYuv601Limited(frame.planes[0][y * frame.pitches[0] + x],
                                       frame.planes[1][y / 2 * frame.pitches[1] + x / 2],
                                       frame.planes[2][y / 2 * frame.pitches[2] + x / 2]);
-    // Coding and 8-bit rounding on the way: a few steps of 255, beyond which the eye sees it.
+    // Coding and the 8-bit steps of a conversion through RGB: up to 5 of 255 seen; a wrong matrix
+    // or range is off by 17 to 44.
     const double error = std::max({std::abs(got.r - Patches[i].r), std::abs(got.g - Patches[i].g),
                                    std::abs(got.b - Patches[i].b)});
-    // Colours outside the limited range clip; the texture clips them the same way.
-    EXPECT_LT(error, 5) << "patch " << i << ": " << Patches[i].r << "," << Patches[i].g << ","
+    EXPECT_LT(error, 8) << "patch " << i << ": " << Patches[i].r << "," << Patches[i].g << ","
                         << Patches[i].b << " came out " << got.r << "," << got.g << "," << got.b;
   }
 }
