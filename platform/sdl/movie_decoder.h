@@ -11,7 +11,8 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// One picture in planar YUV 4:2:0 (Y, then U and V at half width and height, rounded up).
+// One picture in planar YUV 4:2:0 (Y, then U and V at half width and height, rounded up), BT.601
+// limited range whatever colour space and range the file tags (untagged is taken as BT.601).
 struct MovieFrame {
   long long ms = 0;  // presentation time from the movie's start
   int width = 0;
