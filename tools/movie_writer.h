@@ -1,6 +1,6 @@
 // Writes short generated movies (Ogg Theora for .ogv/.ogg, MPEG-4 part 2 for other containers, or
-// any encoder named):
-// WriteMovie with frames from any painter, WriteGeneratedMovie with frames that carry their own
+// any encoder FFmpeg has, with B-frames and colour tags): WriteMovie with frames from any painter,
+// WriteGeneratedMovie with frames that carry their own
 // index as a bar code, for tests and benchmarks. Header-only so that the generators, the movie
 // tests and the movie benchmark share one definition.
 #pragma once
@@ -96,7 +96,13 @@ struct MovieEncoding {
   int mpeg4Quantiser = 2;           // 2 to 31, lower is better
   bool indexFirst = false;          // an MP4's index before its data
   bool bitExact = false;            // no random stream serials or version tags: same input, same file
-  const char* encoder = nullptr;    // an FFmpeg encoder name; nullptr chooses by the container
+  const char* codec = nullptr;      // an FFmpeg encoder name; nullptr: libtheora for Ogg, else mpeg4
+  unsigned codecTag = 0;            // the container's tag for the codec (MKTAG('X','V','I','D')); 0: default
+  int bFrames = 0;                  // B-frames at most between references
+  int keyInterval = 0;              // frames from one key frame to the next; 0: one a second
+  int encoderQuantiser = 4;         // x264/x265 constant quantiser (0 to 51, lower is better)
+  AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;  // tagged in the stream and container
+  AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
 };
 
 // Fills frame `index` of a movie into a writable YUV 4:2:0 frame of the movie's size.
@@ -121,17 +127,15 @@ inline std::string WriteMovie(const std::string& path, int frames, int width, in
   std::string error;
   std::string container = format->oformat->name;
   bool ogg = container == "ogg" || container == "ogv";
-  const AVCodec* encoder = encoding.encoder ? avcodec_find_encoder_by_name(encoding.encoder)
-                           : ogg             ? avcodec_find_encoder_by_name("libtheora")
-                                             : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  const char* encoderName = encoding.codec ? encoding.codec : ogg ? "libtheora" : "mpeg4";
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+  bool x26x = std::strcmp(encoderName, "libx264") == 0 || std::strcmp(encoderName, "libx265") == 0;
   AVCodecContext* codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
   AVStream* stream = avformat_new_stream(format, nullptr);
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
   if (!encoder) {
-    error = encoding.encoder ? std::string("no ") + encoding.encoder + " encoder"
-            : ogg            ? "no libtheora encoder"
-                             : "no mpeg4 encoder";
+    error = std::string("no ") + encoderName + " encoder";
   } else if (!codec || !stream || !frame || !packet) {
     error = "out of memory";
   } else {
@@ -141,13 +145,39 @@ inline std::string WriteMovie(const std::string& path, int frames, int width, in
     codec->pix_fmt = encoder->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     codec->time_base = AVRational{1, fps};
     codec->framerate = AVRational{fps, 1};
-    codec->gop_size = fps;
-    codec->flags |= AV_CODEC_FLAG_QSCALE;
+    codec->gop_size = encoding.keyInterval > 0 ? encoding.keyInterval : fps;
+    codec->max_b_frames = encoding.bFrames;
+    codec->codec_tag = encoding.codecTag;
+    codec->colorspace = encoding.colorSpace;
+    codec->color_range = encoding.colorRange;
+    if (encoding.colorSpace == AVCOL_SPC_BT709) {
+      codec->color_primaries = AVCOL_PRI_BT709;
+      codec->color_trc = AVCOL_TRC_BT709;
+    } else if (encoding.colorSpace == AVCOL_SPC_SMPTE170M || encoding.colorSpace == AVCOL_SPC_BT470BG) {
+      codec->color_primaries = AVCOL_PRI_SMPTE170M;
+      codec->color_trc = AVCOL_TRC_SMPTE170M;
+    }
     if (encoding.bitExact) codec->flags |= AV_CODEC_FLAG_BITEXACT;
-    codec->global_quality = FF_QP2LAMBDA * (encoder->id == AV_CODEC_ID_THEORA ? encoding.theoraQuality
-                                                                              : encoding.mpeg4Quantiser);
+    if (x26x) {
+      // A constant quantiser; keyint_min and scene cuts would add key frames of their own.
+      std::string quantiser = std::to_string(encoding.encoderQuantiser);
+      av_opt_set(codec->priv_data, "preset", "veryfast", 0);
+      av_opt_set(codec->priv_data, "qp", quantiser.c_str(), 0);
+      codec->keyint_min = codec->gop_size;
+      if (std::strcmp(encoderName, "libx264") == 0) {
+        av_opt_set(codec->priv_data, "x264-params", "scenecut=0:log=-1", 0);
+      } else {
+        av_opt_set(codec->priv_data, "x265-params", "scenecut=0:log-level=none", 0);
+      }
+    } else {
+      codec->flags |= AV_CODEC_FLAG_QSCALE;
+      codec->global_quality = FF_QP2LAMBDA * (encoder->id == AV_CODEC_ID_THEORA ? encoding.theoraQuality
+                                                                                : encoding.mpeg4Quantiser);
+    }
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     stream->time_base = codec->time_base;
+    frame->colorspace = encoding.colorSpace;
+    frame->color_range = encoding.colorRange;
     frame->format = codec->pix_fmt;
     frame->width = width;
     frame->height = height;

@@ -35,6 +35,10 @@ extern "C" {
   X(CodecLibrary, avcodec_free_context)                                                      \
   X(CodecLibrary, avcodec_get_name)                                                          \
   X(ScaleLibrary, sws_getCachedContext)                                                      \
+  X(ScaleLibrary, sws_alloc_context)                                                         \
+  X(ScaleLibrary, sws_init_context)                                                          \
+  X(ScaleLibrary, sws_setColorspaceDetails)                                                  \
+  X(ScaleLibrary, sws_getCoefficients)                                                       \
   X(ScaleLibrary, sws_scale)                                                                 \
   X(ScaleLibrary, sws_freeContext)
 

@@ -4,6 +4,8 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -87,6 +89,39 @@ int FindVideoStream(AVFormatContext* format) {
 long long RationalFrameMs(AVRational rate) {
   if (rate.num <= 0 || rate.den <= 0) return 0;
   return std::max<long long>(1, av_rescale(1000, rate.den, rate.num));
+}
+
+// The swscale matrix of a colour space a frame is tagged with; BT.601 when untagged (at any size)
+// or when the tag is one swscale has no matrix for.
+int ColourMatrix(AVColorSpace space) {
+  switch (space) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default: return SWS_CS_ITU601;
+  }
+}
+
+// Whether the pixel format is one of FFmpeg's full-range (JPEG) YUV formats.
+bool JpegRangeFormat(int format) {
+  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+         format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
+         format == AV_PIX_FMT_YUVJ411P;
+}
+
+// Whether the pixel format holds Y, Cb and Cr (not RGB, a palette or grey).
+bool YuvFormat(int format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  return descriptor && descriptor->nb_components >= 3 &&
+         !(descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
+}
+
+// Containers whose seeks search on decode times near the time asked rather than for a key frame:
+// their start is found by its byte position.
+bool SeeksByBytesToStart(const AVInputFormat* format) {
+  return std::strcmp(format->name, "mpeg") == 0 || std::strcmp(format->name, "mpegts") == 0;
 }
 
 }  // namespace
@@ -242,6 +277,7 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   // The queue's frames have this size from now on.
   std::string memoryRefusal = MemoryRefusal(pictures_);
   if (!memoryRefusal.empty()) return Refuse(memoryRefusal);
+  SetTimeOrigin(decoded_);
   long long ms = FrameMs(decoded_);
   bool converted = ConvertFrame(decoded_, first);
   first->ms = ms;
@@ -385,12 +421,23 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
   return false;
 }
 
+// AVI keeps its frames in decode order with a frame rate: FFmpeg's time stamps there are decode
+// times, and those it guesses for frames after B-frames run one or two frames late. The decoder
+// hands out each frame, in presentation order, when it is sent the packet that follows it by its
+// reordering delay, so the decode time of that packet, less that of the first frame's, is the
+// frame's presentation time, from the first frame on and after every seek.
+void MovieDecoder::SetTimeOrigin(const AVFrame* first) {
+  decodeTimes_ = std::strcmp(format_->iformat->name, "avi") == 0;
+  originTicks_ = startTicks_;
+  if (decodeTimes_ && first->pkt_dts != AV_NOPTS_VALUE) originTicks_ = first->pkt_dts;
+}
+
 long long MovieDecoder::FrameMs(const AVFrame* frame) {
-  long long ticks = frame->best_effort_timestamp;
-  if (ticks == AV_NOPTS_VALUE) ticks = frame->pts;
+  long long ticks = decodeTimes_ ? frame->pkt_dts : frame->best_effort_timestamp;
+  if (ticks == AV_NOPTS_VALUE && !decodeTimes_) ticks = frame->pts;
   long long relative = 0;
   long long ms = lastMs_ < 0 ? 0 : lastMs_ + frameMs_;
-  if (ticks != AV_NOPTS_VALUE && !__builtin_sub_overflow(ticks, startTicks_, &relative)) {
+  if (ticks != AV_NOPTS_VALUE && !__builtin_sub_overflow(ticks, originTicks_, &relative)) {
     ms = av_rescale_q(relative, format_->streams[stream_]->time_base, Milliseconds);
   }
   // Time stamps before the start, or absurdly far (a broken file), are clamped.
@@ -410,8 +457,13 @@ bool MovieDecoder::ConvertFrame(const AVFrame* source, MovieFrame* frame) {
   frame->planes[0].resize(static_cast<size_t>(width_) * height_);
   frame->planes[1].resize(static_cast<size_t>(chromaWidth) * chromaHeight);
   frame->planes[2].resize(static_cast<size_t>(chromaWidth) * chromaHeight);
+  // The texture draws BT.601 limited-range YUV; other colour spaces and ranges are converted.
+  const bool yuv = YuvFormat(source->format);
+  const int matrix = yuv ? ColourMatrix(source->colorspace) : SWS_CS_ITU601;
+  const bool fullRange =
+      yuv && (source->color_range == AVCOL_RANGE_JPEG || JpegRangeFormat(source->format));
   if (source->format == AV_PIX_FMT_YUV420P && source->width == width_ &&
-      source->height == height_) {
+      source->height == height_ && matrix == SWS_CS_ITU601 && !fullRange) {
     av_image_copy_plane(frame->planes[0].data(), width_, source->data[0], source->linesize[0],
                         width_, height_);
     for (int plane = 1; plane < 3; ++plane) {
@@ -421,14 +473,42 @@ bool MovieDecoder::ConvertFrame(const AVFrame* source, MovieFrame* frame) {
     return true;
   }
   if (source->width < 1 || source->height < 1 || source->format < 0) return false;
-  scaler_ = MovieCodecs.sws_getCachedContext(scaler_, source->width, source->height,
-                                 static_cast<AVPixelFormat>(source->format), width_, height_,
-                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler_) return false;
+  if (!PrepareScaler(source, matrix, fullRange)) return false;
   uint8_t* planes[4] = {frame->planes[0].data(), frame->planes[1].data(), frame->planes[2].data(),
                         nullptr};
   int pitches[4] = {frame->pitches[0], frame->pitches[1], frame->pitches[2], 0};
   return MovieCodecs.sws_scale(scaler_, source->data, source->linesize, 0, source->height, planes, pitches) > 0;
+}
+
+bool MovieDecoder::PrepareScaler(const AVFrame* source, int matrix, bool fullRange) {
+  const int key[5] = {source->width, source->height, source->format, matrix, fullRange ? 1 : 0};
+  if (scaler_ && std::equal(key, key + 5, scalerKey_)) return true;
+  if (scaler_) MovieCodecs.sws_freeContext(scaler_);
+  scaler_ = MovieCodecs.sws_alloc_context();
+  if (!scaler_) return false;
+  std::copy(key, key + 5, scalerKey_);
+  // The ranges are set before the scaler is made: a plain copy chosen for equal formats would
+  // ignore them.
+  av_opt_set_int(scaler_, "srcw", source->width, 0);
+  av_opt_set_int(scaler_, "srch", source->height, 0);
+  av_opt_set_int(scaler_, "src_format", source->format, 0);
+  av_opt_set_int(scaler_, "src_range", fullRange ? 1 : 0, 0);
+  av_opt_set_int(scaler_, "dstw", width_, 0);
+  av_opt_set_int(scaler_, "dsth", height_, 0);
+  av_opt_set_int(scaler_, "dst_format", AV_PIX_FMT_YUV420P, 0);
+  av_opt_set_int(scaler_, "dst_range", 0, 0);
+  av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0);
+  bool made = MovieCodecs.sws_init_context(scaler_, nullptr, nullptr) >= 0;
+  // Between two YUV formats of different matrices swscale converts through RGB.
+  if (made && matrix != SWS_CS_ITU601) {
+    made = MovieCodecs.sws_setColorspaceDetails(
+               scaler_, MovieCodecs.sws_getCoefficients(matrix), fullRange ? 1 : 0,
+               MovieCodecs.sws_getCoefficients(SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16) >= 0;
+  }
+  if (made) return true;
+  MovieCodecs.sws_freeContext(scaler_);
+  scaler_ = nullptr;
+  return false;
 }
 
 bool MovieDecoder::DecodeNext(MovieFrame* frame) {
@@ -460,10 +540,16 @@ bool MovieDecoder::SeekBefore(long long ms) {
   lastMs_ = -1;
   // From the very start every packet decodes; elsewhere decoding must begin at a key frame.
   needKeyFrame_ = ms > 0;
+  if (ms <= 0 && SeeksByBytesToStart(format_->iformat)) return SeekToStart();
   long long ticks = startTicks_;
   if (ms > 0) ticks += av_rescale_q(ms, Milliseconds, format_->streams[stream_]->time_base);
   if (MovieCodecs.av_seek_frame(format_, stream_, ticks, AVSEEK_FLAG_BACKWARD) >= 0) return true;
   return MovieCodecs.avformat_seek_file(format_, stream_, INT64_MIN, ticks, INT64_MAX, 0) >= 0;
+}
+
+// Byte 0 stands for the first byte of the streams' data.
+bool MovieDecoder::SeekToStart() {
+  return MovieCodecs.av_seek_frame(format_, stream_, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
 
 int MovieDecoder::DecodeUpTo(long long ms, bool fromStart, MovieFrame* frame) {

@@ -13,7 +13,8 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// One picture in planar YUV 4:2:0 (Y, then U and V at half width and height, rounded up).
+// One picture in planar YUV 4:2:0 (Y, then U and V at half width and height, rounded up), BT.601
+// limited range whatever colour space and range the file tags (untagged is taken as BT.601).
 struct MovieFrame {
   long long ms = 0;  // presentation time from the movie's start
   int width = 0;
@@ -77,9 +78,14 @@ class MovieDecoder {
   // or when a stop is wanted.
   int ReadPacket();
   bool SeekBefore(long long ms);
+  bool SeekToStart();
   // 1: *frame is the frame showing at ms; 0: the seek landed after ms; -1: nothing decodes.
   int DecodeUpTo(long long ms, bool fromStart, MovieFrame* frame);
+  // Takes the first frame decoded as time 0 where the container gives decode times only.
+  void SetTimeOrigin(const AVFrame* first);
   long long FrameMs(const AVFrame* frame);
+  // Makes scaler_ convert pictures like source into BT.601 limited-range YUV 4:2:0 of the movie's size.
+  bool PrepareScaler(const AVFrame* source, int matrix, bool fullRange);
   bool ConvertFrame(const AVFrame* source, MovieFrame* frame);
 
   MovieStopRequest stop_;
@@ -98,6 +104,7 @@ class MovieDecoder {
   bool hasHeld_ = false;
   long long heldMs_ = 0;
   SwsContext* scaler_ = nullptr;
+  int scalerKey_[5] = {0, 0, -1, 0, 0};  // width, height, format, matrix and range scaler_ converts
   bool open_ = false;  // Open succeeded; otherwise every call gives nothing
   int stream_ = -1;
   int width_ = 0;
@@ -105,6 +112,8 @@ class MovieDecoder {
   long long durationMs_ = -1;
   long long frameMs_ = 40;       // nominal frame length, for frames without a time stamp
   long long startTicks_ = 0;     // the track's first time stamp, in its own time base
+  bool decodeTimes_ = false;     // the container times packets in decode order only (AVI)
+  long long originTicks_ = 0;    // the time stamp that shows at 0 ms
   long long lastMs_ = -1;        // time of the last frame handed out
   bool draining_ = false;        // the demuxer is at its end; the decoder is being emptied
   bool ended_ = false;           // nothing more comes out of the decoder until the next seek

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"scale older major newer minor", ScaleLibrary, -1, 5, nullptr},
         VersionCase{"format newer minor", FormatLibrary, 0, 1, "avformat_open_input"},
         VersionCase{"codec same version", CodecLibrary, 0, 0, "av_packet_alloc"},
-        VersionCase{"scale same version", ScaleLibrary, 0, 0, "sws_getCachedContext"}),
+        VersionCase{"scale same version", ScaleLibrary, 0, 0, "sws_alloc_context"}),
     test_support::CaseName());
 
 }  // namespace
@@ -197,7 +197,7 @@ TEST_P(PlayedCodec, PlaysEveryFrameInOrder) {
   const std::string path = work_.path() + "/" + c.file;
   constexpr int Frames = 30;
   MovieEncoding encoding;
-  encoding.encoder = c.encoder;
+  encoding.codec = c.encoder;
   ASSERT_EQ(WriteMovie(path, Frames, 160, 96, encoding, PaintMovieFrame), "");
   MovieDecoder decoder;
   MovieFrame frame;
