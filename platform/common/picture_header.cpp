@@ -210,9 +210,6 @@ PictureHeader BmpHeader(const unsigned char* head, size_t got) {
   return Sized(PictureFormat::Bmp, w < 0 ? -std::int64_t{w} : w, h < 0 ? -std::int64_t{h} : h);
 }
 
-  return header;
-}
-
 bool HasTgaExtension(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);

@@ -30,9 +30,8 @@ std::vector<float> SineOn(int frames, int channels, int rate, double frequency, 
 // Every frame of the file through the sound decoder; its rate and declared length in *rate, *declared.
 std::vector<float> DecodeAll(const std::string& path, int* rate, std::int64_t* declared) {
   SoundDecoder decoder;
-  std::vector<float> wav;
   std::vector<float> pcm;
-  if (OpenSoundFile(path, &decoder, &wav) != 0) return pcm;
+  if (OpenSoundFile(path, &decoder) != 0) return pcm;
   *rate = decoder.rate;
   *declared = decoder.totalFrames;
   DecodeUpTo(&decoder, &pcm, std::int64_t{1} << 30);
@@ -97,8 +96,7 @@ TEST_F(MusicFormsTest, ChainedLinkAtAnotherRateKeepsPitchLengthAndSeeks) {
   // A seek lands on the frame a read from the top gives there: before the second link (reading
   // into it), and inside it at a frame no whole source frame falls on.
   SoundDecoder decoder;
-  std::vector<float> wav;
-  ASSERT_EQ(OpenSoundFile(path, &decoder, &wav), 0);
+  ASSERT_EQ(OpenSoundFile(path, &decoder), 0);
   for (const std::int64_t target : {std::int64_t{44000}, std::int64_t{66151}, std::int64_t{70001}}) {
     SCOPED_TRACE(target);
     ASSERT_EQ(SeekSoundDecoder(&decoder, target), 0);

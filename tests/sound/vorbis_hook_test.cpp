@@ -74,8 +74,7 @@ class VorbisHookLogTest : public ::testing::Test {
     ResetVorbisHookCheck();
     for (int i = 0; i < 3; ++i) {
       SoundDecoder decoder;
-      std::vector<float> wav;
-      if (OpenSoundFile(music, &decoder, &wav) == 0) CloseSoundDecoder(&decoder);
+      if (OpenSoundFile(music, &decoder) == 0) CloseSoundDecoder(&decoder);
     }
     std::ifstream in(folder + "/log.txt");
     std::string lines;
