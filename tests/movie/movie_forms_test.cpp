@@ -12,6 +12,10 @@
 #include "tests/movie/movie_fixtures.h"
 #include "tests/support/case_name.h"
 
+// LeakSanitizer: libx265 3.5 keeps blocks from x265_encoder_open that closing the encoder never
+// frees. Only the HEVC fixtures' encoder is affected; the player decodes with libavcodec.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace {
 
 constexpr int FormFrames = 50;  // 2 s at 25 frames per second
