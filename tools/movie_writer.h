@@ -1,8 +1,8 @@
 // Writes short generated movies (Ogg Theora for .ogv/.ogg, MPEG-4 part 2 for other containers, or
 // any encoder FFmpeg has, with B-frames and colour tags): WriteMovie with frames from any painter,
-// WriteGeneratedMovie with frames that carry their own
-// index as a bar code, for tests and benchmarks. Header-only so that the generators, the movie
-// tests and the movie benchmark share one definition.
+// WriteGeneratedMovie with frames that carry their own index as a bar code, for tests and
+// benchmarks. Header-only so that the generators, the movie tests and the movie benchmark share one
+// definition.
 #pragma once
 
 extern "C" {
@@ -96,8 +96,8 @@ struct MovieEncoding {
   int mpeg4Quantiser = 2;           // 2 to 31, lower is better
   bool indexFirst = false;          // an MP4's index before its data
   bool bitExact = false;            // no random stream serials or version tags: same input, same file
-  const char* codec = nullptr;      // an FFmpeg encoder name; nullptr: libtheora for Ogg, else mpeg4
-  unsigned codecTag = 0;            // the container's tag for the codec (MKTAG('X','V','I','D')); 0: default
+  const char* codec = nullptr;      // an FFmpeg encoder; nullptr: libtheora for Ogg, else mpeg4
+  unsigned codecTag = 0;            // the container's tag for the codec, as MKTAG('X','V','I','D')
   int bFrames = 0;                  // B-frames at most between references
   int keyInterval = 0;              // frames from one key frame to the next; 0: one a second
   int encoderQuantiser = 4;         // x264/x265 constant quantiser (0 to 51, lower is better)
@@ -108,9 +108,9 @@ struct MovieEncoding {
 // Fills frame `index` of a movie into a writable YUV 4:2:0 frame of the movie's size.
 using MoviePainter = std::function<void(AVFrame* frame, int index)>;
 
-// Writes `frames` frames painted by `paint`, a key frame every second, no sound: Ogg Theora when
-// the container is Ogg, MPEG-4 part 2 otherwise, unless an encoder is named. width and height must
-// be even and at least 16.
+// Writes `frames` frames painted by `paint`, no sound, with the encoder and key frames `encoding`
+// names (by default Ogg Theora when the container is Ogg, MPEG-4 part 2 otherwise, a key frame
+// every second). width and height must be even and at least 16.
 // Returns "" on success, else what went wrong.
 inline std::string WriteMovie(const std::string& path, int frames, int width, int height,
                               const MovieEncoding& encoding, const MoviePainter& paint) {
@@ -153,7 +153,8 @@ inline std::string WriteMovie(const std::string& path, int frames, int width, in
     if (encoding.colorSpace == AVCOL_SPC_BT709) {
       codec->color_primaries = AVCOL_PRI_BT709;
       codec->color_trc = AVCOL_TRC_BT709;
-    } else if (encoding.colorSpace == AVCOL_SPC_SMPTE170M || encoding.colorSpace == AVCOL_SPC_BT470BG) {
+    } else if (encoding.colorSpace == AVCOL_SPC_SMPTE170M ||
+               encoding.colorSpace == AVCOL_SPC_BT470BG) {
       codec->color_primaries = AVCOL_PRI_SMPTE170M;
       codec->color_trc = AVCOL_TRC_SMPTE170M;
     }
@@ -171,8 +172,9 @@ inline std::string WriteMovie(const std::string& path, int frames, int width, in
       }
     } else {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
-      codec->global_quality = FF_QP2LAMBDA * (encoder->id == AV_CODEC_ID_THEORA ? encoding.theoraQuality
-                                                                                : encoding.mpeg4Quantiser);
+      codec->global_quality = FF_QP2LAMBDA * (encoder->id == AV_CODEC_ID_THEORA
+                                                  ? encoding.theoraQuality
+                                                  : encoding.mpeg4Quantiser);
     }
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     stream->time_base = codec->time_base;

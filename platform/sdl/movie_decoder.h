@@ -84,7 +84,8 @@ class MovieDecoder {
   // Takes the first frame decoded as time 0 where the container gives decode times only.
   void SetTimeOrigin(const AVFrame* first);
   long long FrameMs(const AVFrame* frame);
-  // Makes scaler_ convert pictures like source into BT.601 limited-range YUV 4:2:0 of the movie's size.
+  // Makes scaler_ convert pictures like source into BT.601 limited-range YUV 4:2:0 of the movie's
+  // size.
   bool PrepareScaler(const AVFrame* source, int matrix, bool fullRange);
   bool ConvertFrame(const AVFrame* source, MovieFrame* frame);
 
