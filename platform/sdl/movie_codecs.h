@@ -34,7 +34,6 @@ extern "C" {
   X(CodecLibrary, avcodec_flush_buffers)                                                     \
   X(CodecLibrary, avcodec_free_context)                                                      \
   X(CodecLibrary, avcodec_get_name)                                                          \
-  X(ScaleLibrary, sws_getCachedContext)                                                      \
   X(ScaleLibrary, sws_alloc_context)                                                         \
   X(ScaleLibrary, sws_init_context)                                                          \
   X(ScaleLibrary, sws_setColorspaceDetails)                                                  \
