@@ -163,14 +163,38 @@ std::uint32_t Colour(const unsigned char* p, int bits, bool grey, TgaAlpha alpha
   return alpha == TgaAlpha::Premultiplied ? Straighten(argb) : argb;
 }
 
+// The most pixels a run-length packet holds, and those converted at once.
+constexpr int ChunkPixels = 128;
+
+// Colours of count pixels (at most ChunkPixels) from their bytes at p; false when an index is
+// outside the colour map.
+bool ColoursOf(const TgaLayout& layout, const std::vector<std::uint32_t>& map,
+               const unsigned char* p, int count, std::uint32_t* out) {
+  const int bits = layout.pixelBits;
+  if (layout.pixels == TgaPixels::ColourMapped) {
+    const auto first = static_cast<std::uint32_t>(layout.mapFirst);
+    const auto length = static_cast<std::uint32_t>(layout.mapLength);
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t index = bits == 8 ? p[i] : Little(p + 2 * i, 2);
+      if (index < first || index - first >= length) return false;
+      out[i] = map[index - first];
+    }
+    return true;
+  }
+  const int bytes = BytesOf(bits);
+  const bool grey = layout.pixels == TgaPixels::Grey;
+  for (int i = 0; i < count; ++i) out[i] = Colour(p + i * bytes, bits, grey, layout.alpha);
+  return true;
+}
+
 // The bytes from mapOffset to mapOffset + dataBytes, read a piece at a time.
 class Source {
  public:
   Source(const TgaReader& read, std::int64_t at, std::int64_t bytes)
       : read_(read), at_(at), end_(at + bytes),
-        piece_(static_cast<size_t>(std::clamp<std::int64_t>(bytes, 4, TgaPieceBytes))) {}
+        piece_(static_cast<size_t>(std::clamp<std::int64_t>(bytes, MostTaken, TgaPieceBytes))) {}
 
-  // The next n bytes (1 to 4), or nullptr when they are not there.
+  // The next n bytes (1 to MostTaken), or nullptr when they are not there.
   const unsigned char* Take(int n) {
     if (filled_ - used_ < static_cast<size_t>(n) && !Refill(n)) return nullptr;
     const unsigned char* p = &piece_[used_];
@@ -189,6 +213,8 @@ class Source {
     at_ += count - held;
     return at_ <= end_;
   }
+
+  static constexpr int MostTaken = ChunkPixels * 4;
 
  private:
   bool Refill(int n) {
@@ -214,7 +240,7 @@ class Source {
   size_t filled_ = 0;
 };
 
-// Puts pixels in the order the file holds them, from its origin's corner; never past the last.
+// Puts pixels in the order the file holds them, from its origin's corner.
 class Placer {
  public:
   Placer(const TgaLayout& layout, std::uint32_t* pixels, std::int64_t rowPixels)
@@ -224,14 +250,20 @@ class Placer {
 
   std::int64_t left() const { return left_; }
 
-  void Put(std::uint32_t argb) {
-    *at_ = argb;
-    at_ += step_;
-    --left_;
-    if (++column_ == layout_.width && left_ > 0) {
-      column_ = 0;
-      ++row_;
-      StartRow();
+  // Puts count pixels, at most left(), the i-th of colour(i), running on into the next rows.
+  template <class ColourOf>
+  void Put(std::int64_t count, ColourOf colour) {
+    for (std::int64_t i = 0; i < count;) {
+      const std::int64_t n = std::min(count - i, layout_.width - column_);
+      for (std::int64_t k = 0; k < n; ++k, at_ += step_) *at_ = colour(i + k);
+      i += n;
+      column_ += n;
+      left_ -= n;
+      if (column_ == layout_.width && left_ > 0) {
+        column_ = 0;
+        ++row_;
+        StartRow();
+      }
     }
   }
 
@@ -318,50 +350,39 @@ bool DecodeTgaImage(const TgaLayout& layout, const TgaReader& read, std::uint32_
     return false;
   }
   const int pixelBytes = BytesOf(layout.pixelBits);
-  const bool grey = layout.pixels == TgaPixels::Grey;
-  bool outside = false;
-  // The next pixel's colour, or false at the file's end or an index outside the map.
-  const auto next = [&](std::uint32_t* argb) {
-    const unsigned char* p = source.Take(pixelBytes);
-    if (!p) return false;
-    if (!mapped) {
-      *argb = Colour(p, layout.pixelBits, grey, layout.alpha);
-      return true;
-    }
-    const std::int64_t entry = std::int64_t{Little(p, pixelBytes)} - layout.mapFirst;
-    outside = entry < 0 || entry >= layout.mapLength;
-    if (outside) return false;
-    *argb = map[static_cast<size_t>(entry)];
-    return true;
-  };
   Placer placer(layout, pixels, rowPixels);
-  std::uint32_t argb = 0;
-  bool whole = true;
-  while (whole && placer.left() > 0) {
-    if (!layout.runLength) {
-      whole = next(&argb);
-      if (whole) placer.Put(argb);
-      continue;
+  std::uint32_t colours[ChunkPixels];
+  while (placer.left() > 0) {
+    // Plain pixels are taken ChunkPixels at a time; a run-length packet holds 1 to 128 pixels,
+    // all of one colour or each its own, and may run on into the next row. One running past the
+    // last pixel stops at it.
+    std::int64_t count = std::min<std::int64_t>(ChunkPixels, placer.left());
+    bool repeated = false;
+    if (layout.runLength) {
+      const unsigned char* packet = source.Take(1);
+      if (!packet) {
+        *failure = PastTheEnd;
+        return false;
+      }
+      repeated = *packet & 0x80;
+      count = std::min<std::int64_t>((*packet & 0x7F) + 1, placer.left());
     }
-    // A packet may run on into the next row; one running past the last pixel stops at it.
-    const unsigned char* packet = source.Take(1);
-    if (!packet) {
-      whole = false;
-      break;
+    const int given = repeated ? 1 : static_cast<int>(count);
+    const unsigned char* p = source.Take(given * pixelBytes);
+    if (!p) {
+      *failure = PastTheEnd;
+      return false;
     }
-    const std::int64_t count = std::min<std::int64_t>((*packet & 0x7F) + 1, placer.left());
-    const bool repeated = *packet & 0x80;
-    if (repeated && !next(&argb)) {
-      whole = false;
-      break;
+    if (!ColoursOf(layout, map, p, given, colours)) {
+      *failure = "a TGA colour index is outside the colour map";
+      return false;
     }
-    for (std::int64_t i = 0; i < count && whole; ++i) {
-      if (!repeated) whole = next(&argb);
-      if (whole) placer.Put(argb);
-    }
+    if (repeated)
+      placer.Put(count, [&colours](std::int64_t) { return colours[0]; });
+    else
+      placer.Put(count, [&colours](std::int64_t i) { return colours[i]; });
   }
-  if (!whole) *failure = outside ? "a TGA colour index is outside the colour map" : PastTheEnd;
-  return whole;
+  return true;
 }
 
 PictureHeader ReadTgaPictureHeader(std::FILE* file) {
