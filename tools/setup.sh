@@ -3,12 +3,14 @@
 set -euo pipefail
 # Everything is listed, even what most images carry: a minimal Debian 12 has no compiler or make.
 # libclang-rt-14-dev holds the fuzzer and sanitizer runtimes that clang links the fuzz targets with;
-# libx11-dev is for the small X client an end-to-end test compiles.
+# libx11-dev is for the small X client an end-to-end test compiles; imagemagick is the independent
+# decoder the picture tests compare ours with.
 packages=(make cmake gcc g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev
   libsdl2-ttf-dev libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libvorbis-dev libopusfile-dev
   libogg-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libavutil-dev fonts-noto-cjk fonts-dejavu-core libgl1-mesa-dri xvfb xauth xdotool clang
-  libclang-rt-14-dev libx11-dev)
+  libclang-rt-14-dev libx11-dev
+  imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
