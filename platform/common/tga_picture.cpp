@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int FooterBytes = 26;
-constexpr int ExtensionBytes = 495;        // the version 2 extension area, attributes type last
+constexpr int ExtensionBytes = 495;  // the version 2 extension area, attributes type last
 constexpr int DescriptorAttributeBits = 0x0F;
 constexpr int DescriptorRightToLeft = 0x10;
 constexpr int DescriptorTopToBottom = 0x20;
@@ -38,7 +38,8 @@ std::string NotRead(const char* what, int value, const char* unit) {
 // area starts when it is read.
 int ExtensionAttributesType(const TgaReader& read, std::int64_t fileBytes, std::int64_t* dataEnd) {
   unsigned char footer[FooterBytes];
-  if (fileBytes < TgaHeaderBytes + FooterBytes || !read(fileBytes - FooterBytes, footer, FooterBytes))
+  if (fileBytes < TgaHeaderBytes + FooterBytes ||
+      !read(fileBytes - FooterBytes, footer, FooterBytes))
     return -1;
   static const char Signature[18] = "TRUEVISION-XFILE.";  // with its closing NUL
   if (std::memcmp(footer + 8, Signature, sizeof Signature) != 0) return -1;
@@ -78,7 +79,8 @@ std::string KindRefusal(const unsigned char* head, TgaLayout* layout) {
   }
   layout->runLength = imageType >= 9;
   if (mapType > 1) return NotRead("TGA file of colour map type ", mapType, "");
-  if (head[17] & DescriptorInterleave) return "is an interleaved TGA file, which the viewer does not read";
+  if (head[17] & DescriptorInterleave)
+    return "is an interleaved TGA file, which the viewer does not read";
   const int bits = layout->pixelBits;
   switch (layout->pixels) {
     case TgaPixels::ColourMapped:
@@ -87,7 +89,8 @@ std::string KindRefusal(const unsigned char* head, TgaLayout* layout) {
       if (layout->mapBits != 15 && layout->mapBits != 16 && layout->mapBits != 24 &&
           layout->mapBits != 32)
         return NotRead("TGA file of ", layout->mapBits, "-bit colour map entries");
-      if (bits != 8 && bits != 16) return NotRead("colour-mapped TGA file of ", bits, "-bit indices");
+      if (bits != 8 && bits != 16)
+        return NotRead("colour-mapped TGA file of ", bits, "-bit indices");
       break;
     case TgaPixels::TrueColour:
       if (bits != 15 && bits != 16 && bits != 24 && bits != 32)
@@ -191,7 +194,9 @@ bool ColoursOf(const TgaLayout& layout, const std::vector<std::uint32_t>& map,
 class Source {
  public:
   Source(const TgaReader& read, std::int64_t at, std::int64_t bytes)
-      : read_(read), at_(at), end_(at + bytes),
+      : read_(read),
+        at_(at),
+        end_(at + bytes),
         piece_(static_cast<size_t>(std::clamp<std::int64_t>(bytes, MostTaken, TgaPieceBytes))) {}
 
   // The next n bytes (1 to MostTaken), or nullptr when they are not there.
@@ -220,8 +225,7 @@ class Source {
   bool Refill(int n) {
     const size_t kept = filled_ - used_;
     std::memmove(piece_.data(), &piece_[used_], kept);
-    const std::int64_t want =
-        std::min(static_cast<std::int64_t>(piece_.size() - kept), end_ - at_);
+    const std::int64_t want = std::min(static_cast<std::int64_t>(piece_.size() - kept), end_ - at_);
     used_ = 0;
     filled_ = kept;
     if (kept + static_cast<size_t>(std::max<std::int64_t>(want, 0)) < static_cast<size_t>(n) ||
@@ -244,7 +248,10 @@ class Source {
 class Placer {
  public:
   Placer(const TgaLayout& layout, std::uint32_t* pixels, std::int64_t rowPixels)
-      : layout_(layout), pixels_(pixels), rowPixels_(rowPixels), left_(layout.width * layout.height) {
+      : layout_(layout),
+        pixels_(pixels),
+        rowPixels_(rowPixels),
+        left_(layout.width * layout.height) {
     StartRow();
   }
 
