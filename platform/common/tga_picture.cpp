@@ -179,7 +179,7 @@ bool ColoursOf(const TgaLayout& layout, const std::vector<std::uint32_t>& map,
     const auto length = static_cast<std::uint32_t>(layout.mapLength);
     for (int i = 0; i < count; ++i) {
       const std::uint32_t index = bits == 8 ? p[i] : Little(p + 2 * i, 2);
-      if (index < first || index - first >= length) return false;
+      if (index - first >= length) return false;  // below the first entry too, wrapped
       out[i] = map[index - first];
     }
     return true;
