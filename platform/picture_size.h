@@ -21,12 +21,13 @@ struct PictureHeader {
   std::int64_t height = 0;  // 0 .. 2^32 - 1
   // Bytes a decoder may hold for the whole picture besides the pixels it gives out: the
   // coefficients of a progressive or multi-scan JPEG and libjpeg's rows; libpng's rows and what it
-  // may inflate and keep for the chunks before the end of the image data; TIFF's directory data, its largest raw strip or tile and
-  // one strip or tile of 16-bit samples; the piece DDS reads at once. At most 2^62.
+  // may inflate and keep for the chunks before the end of the image data; TIFF's directory data,
+  // its largest raw strip or tile and one strip or tile of 16-bit samples; the piece DDS reads at
+  // once; TGA's piece and colour map. At most 2^62.
   std::int64_t workBytes = 0;
   // Why the file must not reach its decoder although its size was read (a TIFF compression
-  // libtiff cannot decode within bounds, a PNG chunk or TGA pixels past the file's end, a DDS cube
-  // map or a DDS file cut short); empty otherwise.
+  // libtiff cannot decode within bounds, a PNG chunk or TGA pixels past the file's end, a TGA kind
+  // not read, a DDS cube map or a DDS file cut short); empty otherwise.
   std::string refusal;
 };
 

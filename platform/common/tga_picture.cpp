@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int FooterBytes = 26;
-constexpr int ExtensionBytes = 495;        // the version 2 extension area, attributes type last
+constexpr int ExtensionBytes = 495;  // the version 2 extension area, attributes type last
 constexpr int DescriptorAttributeBits = 0x0F;
 constexpr int DescriptorRightToLeft = 0x10;
 constexpr int DescriptorTopToBottom = 0x20;
@@ -38,7 +38,8 @@ std::string NotRead(const char* what, int value, const char* unit) {
 // area starts when it is read.
 int ExtensionAttributesType(const TgaReader& read, std::int64_t fileBytes, std::int64_t* dataEnd) {
   unsigned char footer[FooterBytes];
-  if (fileBytes < TgaHeaderBytes + FooterBytes || !read(fileBytes - FooterBytes, footer, FooterBytes))
+  if (fileBytes < TgaHeaderBytes + FooterBytes ||
+      !read(fileBytes - FooterBytes, footer, FooterBytes))
     return -1;
   static const char Signature[18] = "TRUEVISION-XFILE.";  // with its closing NUL
   if (std::memcmp(footer + 8, Signature, sizeof Signature) != 0) return -1;
@@ -78,7 +79,8 @@ std::string KindRefusal(const unsigned char* head, TgaLayout* layout) {
   }
   layout->runLength = imageType >= 9;
   if (mapType > 1) return NotRead("TGA file of colour map type ", mapType, "");
-  if (head[17] & DescriptorInterleave) return "is an interleaved TGA file, which the viewer does not read";
+  if (head[17] & DescriptorInterleave)
+    return "is an interleaved TGA file, which the viewer does not read";
   const int bits = layout->pixelBits;
   switch (layout->pixels) {
     case TgaPixels::ColourMapped:
@@ -87,7 +89,8 @@ std::string KindRefusal(const unsigned char* head, TgaLayout* layout) {
       if (layout->mapBits != 15 && layout->mapBits != 16 && layout->mapBits != 24 &&
           layout->mapBits != 32)
         return NotRead("TGA file of ", layout->mapBits, "-bit colour map entries");
-      if (bits != 8 && bits != 16) return NotRead("colour-mapped TGA file of ", bits, "-bit indices");
+      if (bits != 8 && bits != 16)
+        return NotRead("colour-mapped TGA file of ", bits, "-bit indices");
       break;
     case TgaPixels::TrueColour:
       if (bits != 15 && bits != 16 && bits != 24 && bits != 32)
@@ -163,14 +166,40 @@ std::uint32_t Colour(const unsigned char* p, int bits, bool grey, TgaAlpha alpha
   return alpha == TgaAlpha::Premultiplied ? Straighten(argb) : argb;
 }
 
+// The most pixels a run-length packet holds, and those converted at once.
+constexpr int ChunkPixels = 128;
+
+// Colours of count pixels (at most ChunkPixels) from their bytes at p; false when an index is
+// outside the colour map.
+bool ColoursOf(const TgaLayout& layout, const std::vector<std::uint32_t>& map,
+               const unsigned char* p, int count, std::uint32_t* out) {
+  const int bits = layout.pixelBits;
+  if (layout.pixels == TgaPixels::ColourMapped) {
+    const auto first = static_cast<std::uint32_t>(layout.mapFirst);
+    const auto length = static_cast<std::uint32_t>(layout.mapLength);
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t index = bits == 8 ? p[i] : Little(p + 2 * i, 2);
+      if (index - first >= length) return false;  // below the first entry too, wrapped
+      out[i] = map[index - first];
+    }
+    return true;
+  }
+  const int bytes = BytesOf(bits);
+  const bool grey = layout.pixels == TgaPixels::Grey;
+  for (int i = 0; i < count; ++i) out[i] = Colour(p + i * bytes, bits, grey, layout.alpha);
+  return true;
+}
+
 // The bytes from mapOffset to mapOffset + dataBytes, read a piece at a time.
 class Source {
  public:
   Source(const TgaReader& read, std::int64_t at, std::int64_t bytes)
-      : read_(read), at_(at), end_(at + bytes),
-        piece_(static_cast<size_t>(std::clamp<std::int64_t>(bytes, 4, TgaPieceBytes))) {}
+      : read_(read),
+        at_(at),
+        end_(at + bytes),
+        piece_(static_cast<size_t>(std::clamp<std::int64_t>(bytes, MostTaken, TgaPieceBytes))) {}
 
-  // The next n bytes (1 to 4), or nullptr when they are not there.
+  // The next n bytes (1 to MostTaken), or nullptr when they are not there.
   const unsigned char* Take(int n) {
     if (filled_ - used_ < static_cast<size_t>(n) && !Refill(n)) return nullptr;
     const unsigned char* p = &piece_[used_];
@@ -190,12 +219,13 @@ class Source {
     return at_ <= end_;
   }
 
+  static constexpr int MostTaken = ChunkPixels * 4;
+
  private:
   bool Refill(int n) {
     const size_t kept = filled_ - used_;
     std::memmove(piece_.data(), &piece_[used_], kept);
-    const std::int64_t want =
-        std::min(static_cast<std::int64_t>(piece_.size() - kept), end_ - at_);
+    const std::int64_t want = std::min(static_cast<std::int64_t>(piece_.size() - kept), end_ - at_);
     used_ = 0;
     filled_ = kept;
     if (kept + static_cast<size_t>(std::max<std::int64_t>(want, 0)) < static_cast<size_t>(n) ||
@@ -214,24 +244,33 @@ class Source {
   size_t filled_ = 0;
 };
 
-// Puts pixels in the order the file holds them, from its origin's corner; never past the last.
+// Puts pixels in the order the file holds them, from its origin's corner.
 class Placer {
  public:
   Placer(const TgaLayout& layout, std::uint32_t* pixels, std::int64_t rowPixels)
-      : layout_(layout), pixels_(pixels), rowPixels_(rowPixels), left_(layout.width * layout.height) {
+      : layout_(layout),
+        pixels_(pixels),
+        rowPixels_(rowPixels),
+        left_(layout.width * layout.height) {
     StartRow();
   }
 
   std::int64_t left() const { return left_; }
 
-  void Put(std::uint32_t argb) {
-    *at_ = argb;
-    at_ += step_;
-    --left_;
-    if (++column_ == layout_.width && left_ > 0) {
-      column_ = 0;
-      ++row_;
-      StartRow();
+  // Puts count pixels, at most left(), the i-th of colour(i), running on into the next rows.
+  template <class ColourOf>
+  void Put(std::int64_t count, ColourOf colour) {
+    for (std::int64_t i = 0; i < count;) {
+      const std::int64_t n = std::min(count - i, layout_.width - column_);
+      for (std::int64_t k = 0; k < n; ++k, at_ += step_) *at_ = colour(i + k);
+      i += n;
+      column_ += n;
+      left_ -= n;
+      if (column_ == layout_.width && left_ > 0) {
+        column_ = 0;
+        ++row_;
+        StartRow();
+      }
     }
   }
 
@@ -318,50 +357,39 @@ bool DecodeTgaImage(const TgaLayout& layout, const TgaReader& read, std::uint32_
     return false;
   }
   const int pixelBytes = BytesOf(layout.pixelBits);
-  const bool grey = layout.pixels == TgaPixels::Grey;
-  bool outside = false;
-  // The next pixel's colour, or false at the file's end or an index outside the map.
-  const auto next = [&](std::uint32_t* argb) {
-    const unsigned char* p = source.Take(pixelBytes);
-    if (!p) return false;
-    if (!mapped) {
-      *argb = Colour(p, layout.pixelBits, grey, layout.alpha);
-      return true;
-    }
-    const std::int64_t entry = std::int64_t{Little(p, pixelBytes)} - layout.mapFirst;
-    outside = entry < 0 || entry >= layout.mapLength;
-    if (outside) return false;
-    *argb = map[static_cast<size_t>(entry)];
-    return true;
-  };
   Placer placer(layout, pixels, rowPixels);
-  std::uint32_t argb = 0;
-  bool whole = true;
-  while (whole && placer.left() > 0) {
-    if (!layout.runLength) {
-      whole = next(&argb);
-      if (whole) placer.Put(argb);
-      continue;
+  std::uint32_t colours[ChunkPixels];
+  while (placer.left() > 0) {
+    // Plain pixels are taken ChunkPixels at a time; a run-length packet holds 1 to 128 pixels,
+    // all of one colour or each its own, and may run on into the next row. One running past the
+    // last pixel stops at it.
+    std::int64_t count = std::min<std::int64_t>(ChunkPixels, placer.left());
+    bool repeated = false;
+    if (layout.runLength) {
+      const unsigned char* packet = source.Take(1);
+      if (!packet) {
+        *failure = PastTheEnd;
+        return false;
+      }
+      repeated = *packet & 0x80;
+      count = std::min<std::int64_t>((*packet & 0x7F) + 1, placer.left());
     }
-    // A packet may run on into the next row; one running past the last pixel stops at it.
-    const unsigned char* packet = source.Take(1);
-    if (!packet) {
-      whole = false;
-      break;
+    const int given = repeated ? 1 : static_cast<int>(count);
+    const unsigned char* p = source.Take(given * pixelBytes);
+    if (!p) {
+      *failure = PastTheEnd;
+      return false;
     }
-    const std::int64_t count = std::min<std::int64_t>((*packet & 0x7F) + 1, placer.left());
-    const bool repeated = *packet & 0x80;
-    if (repeated && !next(&argb)) {
-      whole = false;
-      break;
+    if (!ColoursOf(layout, map, p, given, colours)) {
+      *failure = "a TGA colour index is outside the colour map";
+      return false;
     }
-    for (std::int64_t i = 0; i < count && whole; ++i) {
-      if (!repeated) whole = next(&argb);
-      if (whole) placer.Put(argb);
-    }
+    if (repeated)
+      placer.Put(count, [&colours](std::int64_t) { return colours[0]; });
+    else
+      placer.Put(count, [&colours](std::int64_t i) { return colours[i]; });
   }
-  if (!whole) *failure = outside ? "a TGA colour index is outside the colour map" : PastTheEnd;
-  return whole;
+  return true;
 }
 
 PictureHeader ReadTgaPictureHeader(std::FILE* file) {

@@ -30,17 +30,17 @@ struct TgaLayout {
   std::int64_t height = 0;  // 0 .. 65535
   TgaPixels pixels = TgaPixels::TrueColour;
   bool runLength = false;
-  int pixelBits = 0;    // bits of a pixel, or of an index when colour-mapped
+  int pixelBits = 0;  // bits of a pixel, or of an index when colour-mapped
   // The colour map, all 0 when the file has none: the index of its first entry, the entries held
   // in the file and the bits of one.
   int mapFirst = 0;
   int mapLength = 0;
   int mapBits = 0;
   TgaAlpha alpha = TgaAlpha::None;
-  bool rightToLeft = false;  // the first pixel of a row is its rightmost
-  bool topToBottom = false;  // the first row is the top one
-  std::int64_t mapOffset = 0;   // where the colour map (or the pixels, without one) starts
-  std::int64_t dataBytes = 0;   // bytes after mapOffset that hold the map and the pixels
+  bool rightToLeft = false;    // the first pixel of a row is its rightmost
+  bool topToBottom = false;    // the first row is the top one
+  std::int64_t mapOffset = 0;  // where the colour map (or the pixels, without one) starts
+  std::int64_t dataBytes = 0;  // bytes after mapOffset that hold the map and the pixels
   // Why the picture is not decoded though sized: no pixels, a kind the viewer does not read, or
   // pixels past the end of the file; empty when it may be.
   std::string refusal;

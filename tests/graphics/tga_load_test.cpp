@@ -59,7 +59,9 @@ TgaPixelRows ImageMagickPixels(const std::string& path, const std::string& rgbaP
   const std::string rgba = FileText(rgbaPath);
   TgaPixelRows pixels;
   for (size_t at = 0; at + 4 <= rgba.size(); at += 4) {
-    const auto byte = [&](size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(rgba[at + k])); };
+    const auto byte = [&](size_t k) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(rgba[at + k]));
+    };
     pixels.push_back(byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2));
   }
   return pixels;
