@@ -23,7 +23,7 @@ constexpr std::int64_t MaxWavSamplesPerSecond = 256 * 48000;
 
 struct WavSource {
   std::FILE* file = nullptr;
-  std::int64_t bytes = 0;  // the file's size: libsndfile cuts every chunk that claims more to it
+  std::int64_t bytes = 0;  // the file's size: libsndfile cuts a data chunk that claims more to it
   SNDFILE* sound = nullptr;
   StereoDownmix mix;
   float scratch[ScratchSamples];
@@ -43,6 +43,7 @@ sf_count_t WavRead(void* out, sf_count_t count, void* user) {
 sf_count_t WavWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t WavTell(void* user) { return ftello(static_cast<WavSource*>(user)->file); }
 
+// The encodings played; libsndfile reads a few more (GSM 6.10, G.721, ...), which are refused.
 bool PlayedEncoding(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:

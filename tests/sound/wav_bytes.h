@@ -25,7 +25,9 @@ struct Layout {
 inline void Put(Bytes* out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out->push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
-inline void PutTag(Bytes* out, const char* tag) { out->insert(out->end(), tag, tag + 4); }
+inline void PutTag(Bytes* out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<unsigned char>(tag[i]));
+}
 
 // The value a sample of `layout` stores for v (-1..1), as a reader gives it back: integers are
 // read as q / 2^(bits - 1) (8-bit ones around 128), floats as they are.

@@ -188,8 +188,10 @@ TEST_P(WavLongTest, StreamsInBoundedMemory) {
   ASSERT_TRUE(test_support::ResetPeakResident());
   const long startKb = test_support::PeakResidentKb();
   const double cpu = ThreadCpuSeconds();
+  const auto wall = std::chrono::steady_clock::now();
   const int sound = LoadSound(path, 3);
   const double loadCpu = ThreadCpuSeconds() - cpu;
+  const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
   ASSERT_GE(sound, 0);
   bool direct = true;
   EXPECT_GT(PlayedLoudness(sound, &direct), 0.3);  // the tone at half scale: an RMS of 0.35
@@ -199,8 +201,8 @@ TEST_P(WavLongTest, StreamsInBoundedMemory) {
   EXPECT_LT(loadCpu, 0.25);
   RecordProperty("load_cpu_ms", static_cast<int>(loadCpu * 1000));
   RecordProperty("peak_resident_growth_kb", static_cast<int>(grownKb));
-  std::printf("%s: %ld MB file, load %.1f ms CPU, peak resident +%ld kB\n", GetParam().name,
-              static_cast<long>(std::filesystem::file_size(path) >> 20), loadCpu * 1000, grownKb);
+  std::printf("%s: %ld MB file, load %.1f ms CPU (%.1f ms), peak resident +%ld kB\n", GetParam().name,
+              static_cast<long>(std::filesystem::file_size(path) >> 20), loadCpu * 1000, loadMs, grownKb);
   DeleteSound(sound);
 }
 
@@ -225,10 +227,13 @@ TEST_F(WavLoadTest, DataChunkClaimingFourGigabytes) {
     SetLogOutput(1);
     if (InitializePlatform() != 0 || !AudioDeviceOpen() || AudioDeviceRate() != Rate) _exit(11);
     PauseAudioDevice(1);
+    const long peakKb = StatusKb("VmPeak:");
     const int sound = LoadSound(path, 3);
     if (sound < 0) _exit(12);
     bool direct = false;
     const double loudness = PlayedLoudness(sound, &direct);
+    std::printf("load and play: VmPeak +%ld kB\n", StatusKb("VmPeak:") - peakKb);
+    std::fflush(stdout);
     if (!direct) _exit(13);  // streamed: the claim was taken for the file's length
     if (loudness < 0.3) _exit(14);
     ShutdownPlatform();

@@ -1,6 +1,6 @@
 // WAV forms through the sound decoders: each encoding read back as the samples it stores, the
-// multichannel layouts folded to stereo at their pitch and length, and ADPCM against FFmpeg's own
-// decoder.
+// multichannel layouts folded to stereo at their pitch and length, and ADPCM, A-law and mu-law
+// against FFmpeg's own decoder.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -258,27 +258,29 @@ bool EncodeWithLibsndfile(const std::string& path, int subtype, int channels, in
   return sf_close(file) == 0 && written;
 }
 
-struct AdpcmCase {
+struct CodedCase {
   const char* name;
   int subtype;
   int channels;
   int rate;
 };
 
-const AdpcmCase AdpcmCases[] = {
+const CodedCase CodedCases[] = {
     {"ima adpcm mono", SF_FORMAT_IMA_ADPCM, 1, 22050},
     {"ima adpcm stereo", SF_FORMAT_IMA_ADPCM, 2, 44100},
     {"ms adpcm mono", SF_FORMAT_MS_ADPCM, 1, 44100},
     {"ms adpcm stereo", SF_FORMAT_MS_ADPCM, 2, 48000},
+    {"a-law mono", SF_FORMAT_ALAW, 1, 22050},
+    {"mu-law stereo", SF_FORMAT_ULAW, 2, 44100},
 };
 
-class WavAdpcmTest : public WavTest, public ::testing::WithParamInterface<AdpcmCase> {};
+class WavCodedTest : public WavTest, public ::testing::WithParamInterface<CodedCase> {};
 
 // The file as FFmpeg decodes it, and the tone within ADPCM's error; a seek lands on its frame.
 // FFmpeg's IMA decoder computes each step's difference by multiplication, the reference one (and
 // libsndfile) by shifts, so the two drift apart by a few steps of 16 bits within a block.
-TEST_P(WavAdpcmTest, AsFfmpegDecodesIt) {
-  const AdpcmCase& c = GetParam();
+TEST_P(WavCodedTest, AsFfmpegDecodesIt) {
+  const CodedCase& c = GetParam();
   const std::string path = Folder + "/" + test_support::TestName(c.name) + ".wav";
   ASSERT_TRUE(EncodeWithLibsndfile(path, c.subtype, c.channels, c.rate, 3 * c.rate / 2));
   int channels = 0;
@@ -319,7 +321,7 @@ TEST_P(WavAdpcmTest, AsFfmpegDecodesIt) {
   CloseSoundDecoder(&decoder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, WavAdpcmTest, ::testing::ValuesIn(AdpcmCases), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Encodings, WavCodedTest, ::testing::ValuesIn(CodedCases), test_support::CaseName());
 
 // Encodings the viewer never played stay refused, though libsndfile reads them.
 TEST_F(WavTest, OtherEncodingsRefused) {

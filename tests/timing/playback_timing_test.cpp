@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pattern/records.h"
@@ -107,9 +108,9 @@ class PlaybackTimingTest : public ::testing::Test {
     BgmSound = -1;
   }
 
-  static void LoadMusic(int rate) {
-    const std::string path = (Folder / ("music" + std::to_string(rate) + ".wav")).string();
-    ASSERT_TRUE(WriteMusicWav(path, rate, 12));
+  static void LoadMusic(int rate, int seconds = 12) {
+    const std::string path = (Folder / ("music" + std::to_string(rate) + "_" + std::to_string(seconds) + ".wav")).string();
+    ASSERT_TRUE(WriteMusicWav(path, rate, seconds));
     BgmSound = LoadSound(path, 3);
     ASSERT_GE(BgmSound, 0);
   }
@@ -220,9 +221,11 @@ void CheckAndReport(const char* what, int rate, MixPath path, std::vector<StartF
 }
 
 TEST_F(PlaybackTimingTest, MusicFromTheTopStartsOnTimeFromItsFirstFrame) {
-  for (int rate : {44100, 48000}) {
+  // 4 s at the device rate is held in memory and plays directly; 12 s streams through the worker.
+  for (const auto& [rate, seconds] : {std::pair{44100, 4}, std::pair{44100, 12}, std::pair{48000, 12}}) {
     SCOPED_TRACE(rate);
-    LoadMusic(rate);
+    SCOPED_TRACE(seconds);
+    LoadMusic(rate, seconds);
     std::vector<StartFigures> runs;
     for (int run = 0; run < 8; ++run) {
       const int press = GetMilliseconds();
@@ -234,9 +237,7 @@ TEST_F(PlaybackTimingTest, MusicFromTheTopStartsOnTimeFromItsFirstFrame) {
       TogglePlay();  // stop
       SleepMs(7 * run % 23);  // vary the phase against the device callback
     }
-    // A memory sound at the device rate plays directly; the 12 s music is too long for a resampled
-    // copy in memory, so at another rate it goes through the worker.
-    CheckAndReport("from the top", rate, rate == AudioDeviceRate() ? DirectPlay : WorkerPlay, runs);
+    CheckAndReport("from the top", rate, seconds == 4 ? DirectPlay : WorkerPlay, runs);
     DeleteSound(BgmSound);
     BgmSound = -1;
   }
@@ -259,8 +260,8 @@ TEST_F(PlaybackTimingTest, MusicFromAMeasureStartsAtTheMeasuresFrameOfItsOwnRate
       TogglePlay();  // stop
       SleepMs(7 * measure % 23);
     }
-    // A memory sound at the device rate plays directly; a resampled one goes through the worker.
-    CheckAndReport("from a measure", rate, rate == AudioDeviceRate() ? DirectPlay : WorkerPlay, runs);
+    // The 12 s music streams through the worker.
+    CheckAndReport("from a measure", rate, WorkerPlay, runs);
     DeleteSound(BgmSound);
     BgmSound = -1;
   }
