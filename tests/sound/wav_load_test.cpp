@@ -286,9 +286,10 @@ TEST_P(WavCostTest, RefusedOrPlays) {
   } else {
     EXPECT_GE(sound, 0);
     EXPECT_EQ(LogLineOf(path), "");
-    // Decoded and resampled to the device rate: about 35 ms alone, several times that on a busy
-    // machine. A file held in memory has at most 6 s of this.
-    EXPECT_LT(loadCpu, 0.5);
+    // Decoded and resampled to the device rate: about 35 ms alone, up to 0.5 s seen on a busy
+    // machine (page faults of the resampled copy count too). A file held in memory has at most
+    // 6 s of this.
+    EXPECT_LT(loadCpu, 1.0);
     std::printf("%s: one second loads in %.1f ms CPU\n", c.name, loadCpu * 1000);
   }
 }
