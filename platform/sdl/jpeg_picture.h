@@ -5,10 +5,13 @@
 #include <string>
 
 // Scans a JPEG may have, and block visits (the blocks of each scan's components, summed over its
-// scans) it may cost, each visit some 40 ns even for a scan that codes nothing. Encoders write at
-// most a few dozen scans; a progressive picture of the largest size, 8192 x 8192 without
-// subsampling, visits 15 M blocks in libjpeg's usual ten scans.
+// scans) it may cost: at most MaxJpegVisitsPerBlock times the blocks of its components, though
+// MinJpegScanBlocks whatever its size, and never above MaxJpegScanBlocks. A visit costs some 40 ns
+// even in a scan that codes nothing. Encoders write at most a few dozen scans, and libjpeg's usual
+// ten visit each block 5 or 6 times (15 M visits at 8192 x 8192 without subsampling).
 constexpr int MaxJpegScans = 100;
+constexpr long long MaxJpegVisitsPerBlock = 16;
+constexpr long long MinJpegScanBlocks = 1LL << 20;
 constexpr long long MaxJpegScanBlocks = 24LL << 20;
 
 // Decodes the JPEG read from file (at its start) into a new ARGB8888 surface: grey, YCbCr, RGB,

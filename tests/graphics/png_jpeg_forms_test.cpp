@@ -678,7 +678,8 @@ TEST_P(SlowJpegs, AreRefusedOrDecodedWithinTheCpuBound) {
 }
 
 const std::string TooManyScans = "JPEG has more than 100 scans";
-const std::string TooManyBlocks = "JPEG scans visit more than 25165824 blocks in all";
+// 16 visits for each of the 3 x 512 x 512 blocks.
+const std::string TooManyBlocks = "JPEG scans visit more than 12582912 blocks in all";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SlowJpegs,
@@ -687,14 +688,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return ManyScanJpeg(4096, false, false, 1000); }, TooManyBlocks},
         SlowCase{"arithmetic 4096 x 4096 1000 scans",
                  [] { return ManyScanJpeg(4096, true, false, 1000); }, TooManyBlocks},
-        // 91 scans, each of the 3 x 512 x 512 blocks of every component.
+        // 91 scans, each of every block of every component.
         SlowCase{"arithmetic dc scans of every block",
                  [] { return ManyScanJpeg(4096, true, true, 87); }, TooManyBlocks},
+        // Block visits of no account: 100 scans of 32 x 32 blocks.
         SlowCase{"arithmetic 256 x 256 1000 scans",
                  [] { return ManyScanJpeg(256, true, false, 1000); }, TooManyScans},
-        // 94 scans, more than encoders write, 1.6 M block visits.
-        SlowCase{"huffman 94 scans within the limits",
-                 [] { return ManyScanJpeg(1024, false, false, 90); }, ""}),
+        // More scans than encoders write: 40, visiting each block 14 times.
+        SlowCase{"huffman 40 scans within the limits",
+                 [] { return ManyScanJpeg(1024, false, false, 36); }, ""},
+        // Below the least visits allowed, with nearly as many scans as allowed.
+        SlowCase{"arithmetic 256 x 256 98 scans within the limits",
+                 [] { return ManyScanJpeg(256, true, false, 94); }, ""}),
     CaseName());
 
 }  // namespace
