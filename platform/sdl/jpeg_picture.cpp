@@ -1,13 +1,12 @@
 // JPEG through libjpeg-turbo: grey, YCbCr and RGB are converted by the library straight into
 // BGRA, which is ARGB8888 in memory; CMYK and YCCK come out as CMYK and are converted here. The
 // progress monitor sees every scan before it is decoded and stops a file whose scans would cost
-// more than the limits of jpeg_picture.h.
+// more than jpeg_scan_limits.h allows.
 //
 // libjpeg reports errors by longjmp: DecodeJpegRows, between setjmp and the last libjpeg call,
 // holds no object with a destructor, and what it shares with the callbacks lives in JpegRead.
 #include "platform/sdl/jpeg_picture.h"
 
-#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -88,8 +87,7 @@ void WatchScans(j_common_ptr common) {
     for (int i = 0; i < cinfo->num_components; ++i)
       blocks += static_cast<long long>(cinfo->comp_info[i].width_in_blocks) *
                 cinfo->comp_info[i].height_in_blocks;
-    read->maxScanBlocks = std::min(
-        MaxJpegScanBlocks, std::max(MinJpegScanBlocks, MaxJpegVisitsPerBlock * blocks));
+    read->maxScanBlocks = JpegScanBlockLimit(blocks);
   }
   read->scan = cinfo->input_scan_number;
   for (int i = 0; i < cinfo->comps_in_scan; ++i) {
