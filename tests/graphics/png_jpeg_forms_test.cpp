@@ -679,7 +679,7 @@ TEST_P(SlowJpegs, AreRefusedOrDecodedWithinTheCpuBound) {
 
 // The decoder stops the same files itself, as it reads each scan, should one reach it (a file
 // changed since its header was checked), within the same limits.
-TEST_P(SlowJpegs, AreStoppedByTheDecoderWithinTheCpuBound) {
+TEST_P(SlowJpegs, AreStoppedByTheDecoderItself) {
   const SlowCase& c = GetParam();
   if (c.refusal.empty()) return;
   const Bytes bytes = c.make();
