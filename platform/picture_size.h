@@ -26,14 +26,15 @@ struct PictureHeader {
   // once; TGA's piece and colour map. At most 2^62.
   std::int64_t workBytes = 0;
   // Why the file must not reach its decoder although its size was read (a TIFF compression
-  // libtiff cannot decode within bounds, a PNG chunk or TGA pixels past the file's end, a TGA kind
-  // not read, a DDS cube map or a DDS file cut short); empty otherwise.
+  // libtiff cannot decode within bounds, a PNG chunk before the pixels or TGA pixels past the
+  // file's end, a TGA kind not read, JPEG scans costing more than jpeg_scan_limits.h allows, a DDS
+  // cube map or a DDS file cut short); empty otherwise.
   std::string refusal;
 };
 
 // Reads the header of the picture file open as file, from its start, leaving the position
-// anywhere. The format is found by content: PNG (IHDR, then every chunk's header), JPEG (first
-// frame header, as libjpeg finds it), BMP, TIFF and BigTIFF (first directory), DDS (top-level
+// anywhere. The format is found by content: PNG (IHDR, then every chunk's header up to the end of
+// the image data), JPEG (first frame header as libjpeg finds it, then every scan header), BMP, TIFF and BigTIFF (first directory), DDS (top-level
 // image); TGA, which has no signature, by a name ending in ".tga". Anything else, SVG, GIF, QOI
 // and WebP included, is Unknown.
 PictureHeader ReadPictureHeader(std::FILE* file, const std::string& name);

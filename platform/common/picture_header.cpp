@@ -11,6 +11,7 @@
 
 #include "platform/common/bounded_math.h"
 #include "platform/common/dds_picture.h"
+#include "platform/common/jpeg_scan_limits.h"
 #include "platform/common/tga_picture.h"
 #include "platform/common/tiff_header.h"
 #include "platform/picture_size.h"
@@ -151,9 +152,104 @@ int NextJpegMarker(std::FILE* file, long* skipped) {
   }
 }
 
+// A JPEG file read forward through a buffer, for the walk over its entropy-coded data.
+struct JpegBytes {
+  std::FILE* file;
+  unsigned char buffer[1 << 16];
+  size_t at = 0;
+  size_t end = 0;
+
+  bool Fill() {
+    at = 0;
+    end = std::fread(buffer, 1, sizeof buffer, file);
+    return end > 0;
+  }
+  int Get() { return at < end || Fill() ? buffer[at++] : -1; }
+  bool Skip(std::uint64_t count) {
+    while (count > end - at) {
+      count -= end - at;
+      if (!Fill()) return false;
+    }
+    at += static_cast<size_t>(count);
+    return true;
+  }
+  // The next marker after entropy-coded data, as libjpeg finds it (0xFF 0x00 and restart markers
+  // are data); -1 at the end of the file.
+  int Marker() {
+    for (;;) {
+      const void* ff = at < end ? std::memchr(buffer + at, 0xFF, end - at) : nullptr;
+      if (!ff) {
+        if (!Fill()) return -1;
+        continue;
+      }
+      at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - buffer) + 1;
+      int c = Get();
+      while (c == 0xFF) c = Get();
+      if (c != 0 && (c < 0xD0 || c > 0xD7)) return c;
+    }
+  }
+};
+
+// A frame component: its identifier and the blocks libjpeg decodes of it.
+struct JpegComponent {
+  int id;
+  std::int64_t blocks;
+};
+
+// The blocks of the components of a scan whose header (after its length) is scan.
+std::int64_t JpegScanBlocks(const unsigned char* scan, size_t bytes,
+                            const std::vector<JpegComponent>& components) {
+  std::int64_t blocks = 0;
+  for (size_t i = 0; i < scan[0] && 2 + 2 * i <= bytes; ++i)
+    for (const JpegComponent& c : components)
+      if (c.id == scan[1 + 2 * i]) blocks += c.blocks;
+  return blocks;
+}
+
+// Why the scans of a JPEG, from just after the first scan's header, ask too much of libjpeg (see
+// jpeg_scan_limits.h), reading each byte of the file once; empty when they do not, or when the
+// walk stops where libjpeg would (the end of the file, an end marker or a marker it does not
+// expect between scans).
+std::string JpegScanRefusal(std::FILE* file, std::int64_t firstScanBlocks,
+                            const std::vector<JpegComponent>& components) {
+  std::int64_t frameBlocks = 0;
+  for (const JpegComponent& c : components) frameBlocks += c.blocks;
+  const long long blockLimit = JpegScanBlockLimit(frameBlocks);
+  auto bytes = std::make_unique<JpegBytes>();
+  bytes->file = file;
+  int scans = 1;
+  std::int64_t visits = firstScanBlocks;
+  unsigned char scan[256];
+  for (;;) {
+    if (scans > MaxJpegScans) return "has more than " + std::to_string(MaxJpegScans) + " JPEG scans";
+    if (visits > blockLimit)
+      return "has JPEG scans visiting more than " + std::to_string(blockLimit) + " blocks";
+    int marker = bytes->Marker();
+    while (marker != 0xDA) {
+      if (!IsJpegTableMarker(marker)) return {};  // EOI, the file's end, or what libjpeg refuses
+      const int high = bytes->Get();
+      const int low = bytes->Get();
+      if (low < 0 || (high << 8 | low) < 2 || !bytes->Skip((high << 8 | low) - 2)) return {};
+      marker = bytes->Marker();
+    }
+    const int high = bytes->Get();
+    const int low = bytes->Get();
+    const int length = high << 8 | low;
+    if (low < 0 || length < 3 || length - 2 > static_cast<int>(sizeof scan)) return {};
+    for (int i = 0; i < length - 2; ++i) {
+      const int c = bytes->Get();
+      if (c < 0) return {};
+      scan[i] = static_cast<unsigned char>(c);
+    }
+    ++scans;
+    visits += JpegScanBlocks(scan, static_cast<size_t>(length - 2), components);
+  }
+}
+
 // The first frame header (precision, height, width, components) and the first scan header after
 // it, which tells whether libjpeg keeps every coefficient of the picture: for a progressive frame,
-// or a first scan without every component.
+// or a first scan without every component; then the later scans, which libjpeg decodes at a cost
+// the header's refusal bounds.
 PictureHeader JpegHeader(std::FILE* file) {
   const PictureHeader none = Unsized(PictureFormat::Jpeg);
   if (std::fseek(file, 2, SEEK_SET) != 0) return none;
@@ -163,6 +259,7 @@ PictureHeader JpegHeader(std::FILE* file) {
   bool progressive = false;
   long skipped = 0;
   unsigned char segment[6];
+  unsigned char specs[255 * 3];  // identifier, sampling factors and table of each component
   for (int i = 0; i < MaxJpegSegments; ++i) {
     const int marker = NextJpegMarker(file, &skipped);
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length field
@@ -175,11 +272,18 @@ PictureHeader JpegHeader(std::FILE* file) {
       height = Big(segment + 1, 2);
       width = Big(segment + 3, 2);
       components = segment[5];
-      if (components == 0) return none;
+      if (components == 0 || length < 8 + 3 * components ||
+          std::fread(specs, 3, static_cast<size_t>(components), file) !=
+              static_cast<size_t>(components))
+        return none;
       progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-      if (std::fseek(file, length - 8, SEEK_CUR) != 0) return none;
+      if (std::fseek(file, length - 8 - 3 * components, SEEK_CUR) != 0) return none;
     } else if (marker == 0xDA) {
-      if (components == 0 || length < 3 || std::fread(segment, 1, 1, file) != 1) return none;
+      unsigned char scan[256];
+      if (components == 0 || length < 3 || length - 2 > static_cast<long>(sizeof scan) ||
+          std::fread(scan, 1, static_cast<size_t>(length - 2), file) !=
+              static_cast<size_t>(length - 2))
+        return none;
       // Two bytes a coefficient, in whole blocks of the largest sampling factor.
       const auto round = [](std::uint64_t side) {
         return static_cast<std::int64_t>((side + 31) / 32 * 32);
@@ -187,10 +291,29 @@ PictureHeader JpegHeader(std::FILE* file) {
       // libjpeg's sample rows: per component up to 4 x 12 rows around a block row and 4 upsampled
       // rows, and its tables.
       const std::int64_t rows = Plus(Times(64 * components, round(width)), DecoderFixedBytes);
-      if (!progressive && segment[0] >= components)
-        return Sized(PictureFormat::Jpeg, width, height, rows);
       const std::int64_t coefficients = Times(Times(2 * components, round(width)), round(height));
-      return Sized(PictureFormat::Jpeg, width, height, Plus(coefficients, rows));
+      PictureHeader header =
+          !progressive && scan[0] >= components
+              ? Sized(PictureFormat::Jpeg, width, height, rows)
+              : Sized(PictureFormat::Jpeg, width, height, Plus(coefficients, rows));
+      // The blocks of each component, as libjpeg counts them: its sampled size in whole blocks.
+      int maxH = 1;
+      int maxV = 1;
+      for (int c = 0; c < components; ++c) {
+        maxH = std::max(maxH, specs[3 * c + 1] >> 4);
+        maxV = std::max(maxV, specs[3 * c + 1] & 15);
+      }
+      std::vector<JpegComponent> parts;
+      for (int c = 0; c < components; ++c) {
+        const auto side = [](std::uint64_t pixels, int factor, int most) {
+          return static_cast<std::int64_t>((pixels * factor + 8 * most - 1) / (8 * most));
+        };
+        parts.push_back({specs[3 * c], Times(side(width, specs[3 * c + 1] >> 4, maxH),
+                                             side(height, specs[3 * c + 1] & 15, maxV))});
+      }
+      header.refusal = JpegScanRefusal(
+          file, JpegScanBlocks(scan, static_cast<size_t>(length - 2), parts), parts);
+      return header;
     } else if (length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0) {
       return none;
     }

@@ -1,7 +1,7 @@
 // JPEG through libjpeg-turbo: grey, YCbCr and RGB are converted by the library straight into
 // BGRA, which is ARGB8888 in memory; CMYK and YCCK come out as CMYK and are converted here. The
 // progress monitor sees every scan before it is decoded and stops a file whose scans would cost
-// more than MaxJpegScans or MaxJpegScanBlocks.
+// more than jpeg_scan_limits.h allows.
 //
 // libjpeg reports errors by longjmp: DecodeJpegRows, between setjmp and the last libjpeg call,
 // holds no object with a destructor, and what it shares with the callbacks lives in JpegRead.
@@ -31,6 +31,7 @@ struct JpegRead {
   JOCTET buffer[JpegReadBytes];
   int scan = 0;               // the last scan the monitor saw
   long long scanBlocks = 0;   // block visits of the scans seen so far
+  long long maxScanBlocks = 0;  // set at the first scan
   SDL_Surface* surface = nullptr;  // owned until handed out
 };
 
@@ -81,6 +82,13 @@ void WatchScans(j_common_ptr common) {
   auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
   JpegRead* read = ReadOf(common);
   if (cinfo->input_scan_number == read->scan) return;
+  if (read->scan == 0) {
+    long long blocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i)
+      blocks += static_cast<long long>(cinfo->comp_info[i].width_in_blocks) *
+                cinfo->comp_info[i].height_in_blocks;
+    read->maxScanBlocks = JpegScanBlockLimit(blocks);
+  }
   read->scan = cinfo->input_scan_number;
   for (int i = 0; i < cinfo->comps_in_scan; ++i) {
     const jpeg_component_info* component = cinfo->cur_comp_info[i];
@@ -92,9 +100,9 @@ void WatchScans(j_common_ptr common) {
                   MaxJpegScans);
     Stop(read);
   }
-  if (read->scanBlocks > MaxJpegScanBlocks) {
+  if (read->scanBlocks > read->maxScanBlocks) {
     std::snprintf(read->message, sizeof read->message,
-                  "JPEG scans visit more than %lld blocks in all", MaxJpegScanBlocks);
+                  "JPEG scans visit more than %lld blocks in all", read->maxScanBlocks);
     Stop(read);
   }
 }

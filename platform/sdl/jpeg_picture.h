@@ -4,17 +4,12 @@
 
 #include <string>
 
-// Scans a JPEG may have, and block visits (the blocks of each scan's components, summed over its
-// scans) it may cost, each visit some 40 ns even for a scan that codes nothing. Encoders write at
-// most a few dozen scans; a progressive picture of the largest size, 8192 x 8192 without
-// subsampling, visits 15 M blocks in libjpeg's usual ten scans.
-constexpr int MaxJpegScans = 100;
-constexpr long long MaxJpegScanBlocks = 24LL << 20;
+#include "platform/common/jpeg_scan_limits.h"
 
 // Decodes the JPEG read from file (at its start) into a new ARGB8888 surface: grey, YCbCr, RGB,
 // CMYK and YCCK (inverted as Adobe writes them when the Adobe marker is there), baseline,
 // extended, progressive or arithmetic-coded. nullptr with libjpeg's reason in *failure when the
 // file does not decode, has other components, is larger than MaxPicturePixels, or has more scans
-// or block visits than allowed above. Corrupt data is decoded as libjpeg decodes it, with its
-// warnings ignored.
+// or block visits than jpeg_scan_limits.h allows. Corrupt data is decoded as libjpeg decodes it,
+// with its warnings ignored.
 SDL_Surface* DecodeJpeg(SDL_RWops* file, std::string* failure);

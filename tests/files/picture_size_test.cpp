@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"png chunks after the image data not read", "a.png",
                    PngTextAfterImageData(), F::Png, true, 5, 5, PngRows(5, 5)},
         HeaderCase{"jpeg after app segments", "a.jpg", Jpeg(60000, 50000), F::Jpeg, true, 60000,
-                   50000, JpegRows(60000)},
+                   50000, JpegRows(60000), "has JPEG scans visiting more than 25165824 blocks"},
         HeaderCase{"jpeg garbage between segments", "a.jpg", Jpeg(640, 480, 0xC0, 3, true), F::Jpeg,
                    true, 640, 480, JpegRows(640)},
         HeaderCase{"jpeg progressive keeps coefficients", "a.jpg", Jpeg(640, 470, 0xC2), F::Jpeg,

@@ -642,7 +642,8 @@ std::string FileText(const std::string& path) {
 struct SlowCase {
   const char* name;
   std::function<Bytes()> make;
-  std::string reason;  // what the log says after "it failed to decode: "; empty: drawn
+  std::string refusal;  // what the log says after "it "; empty: drawn
+  std::string failure;  // the decoder's own reason, for a file that reaches it anyway
 };
 
 class SlowJpegs : public GraphicsTest, public ::testing::WithParamInterface<SlowCase> {};
@@ -664,37 +665,68 @@ TEST_P(SlowJpegs, AreRefusedOrDecodedWithinTheCpuBound) {
   const double seconds = ThreadCpuSeconds() - start;
   EXPECT_LT(seconds, 2.0) << "CPU seconds to load " << bytes.size() << " bytes";
   std::printf("[ cpu      ] %.3f s for %zu bytes\n", seconds, bytes.size());
-  EXPECT_EQ(graph == -1, !c.reason.empty());
+  EXPECT_EQ(graph == -1, !c.refusal.empty());
   ShutdownPlatform();
   const std::string log = FileText(work.path() + "/log.txt");
-  if (c.reason.empty()) {
+  if (c.refusal.empty()) {
     EXPECT_EQ(log.find("not loaded"), std::string::npos) << log;
   } else {
-    const std::string line =
-        "Picture \"" + path + "\" not loaded: it failed to decode: " + c.reason + "\n";
+    const std::string line = "Picture \"" + path + "\" not loaded: it " + c.refusal + "\n";
     EXPECT_NE(log.find(line), std::string::npos) << log;
   }
   work.Leave();
 }
 
-const std::string TooManyScans = "JPEG has more than 100 scans";
-const std::string TooManyBlocks = "JPEG scans visit more than 25165824 blocks in all";
+// The decoder stops the same files itself, as it reads each scan, should one reach it (a file
+// changed since its header was checked), within the same limits.
+TEST_P(SlowJpegs, AreStoppedByTheDecoderItself) {
+  const SlowCase& c = GetParam();
+  if (c.refusal.empty()) return;
+  const Bytes bytes = c.make();
+  ASSERT_FALSE(bytes.empty());
+  SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  std::string failure;
+  const double start = ThreadCpuSeconds();
+  SDL_Surface* surface = DecodeJpeg(file, &failure);
+  const double seconds = ThreadCpuSeconds() - start;
+  SDL_RWclose(file);
+  // Not bounded here: the decoder has allocated and cleared the coefficients by then, which costs
+  // as much as the scans on a loaded machine.
+  std::printf("[ cpu      ] decoder alone: %.3f s\n", seconds);
+  EXPECT_EQ(surface, nullptr);
+  EXPECT_EQ(failure, c.failure);
+  SDL_FreeSurface(surface);
+}
+
+const std::string TooManyScans = "has more than 100 JPEG scans";
+const std::string DecoderTooManyScans = "JPEG has more than 100 scans";
+// 16 visits for each of the 3 x 512 x 512 blocks.
+const std::string TooManyBlocks = "has JPEG scans visiting more than 12582912 blocks";
+const std::string DecoderTooManyBlocks = "JPEG scans visit more than 12582912 blocks in all";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SlowJpegs,
     ::testing::Values(
         SlowCase{"huffman end of band runs 4096 x 4096 1000 scans",
-                 [] { return ManyScanJpeg(4096, false, false, 1000); }, TooManyBlocks},
+                 [] { return ManyScanJpeg(4096, false, false, 1000); }, TooManyBlocks,
+                 DecoderTooManyBlocks},
         SlowCase{"arithmetic 4096 x 4096 1000 scans",
-                 [] { return ManyScanJpeg(4096, true, false, 1000); }, TooManyBlocks},
-        // 91 scans, each of the 3 x 512 x 512 blocks of every component.
+                 [] { return ManyScanJpeg(4096, true, false, 1000); }, TooManyBlocks,
+                 DecoderTooManyBlocks},
+        // 91 scans, each of every block of every component.
         SlowCase{"arithmetic dc scans of every block",
-                 [] { return ManyScanJpeg(4096, true, true, 87); }, TooManyBlocks},
+                 [] { return ManyScanJpeg(4096, true, true, 87); }, TooManyBlocks,
+                 DecoderTooManyBlocks},
+        // Block visits of no account: 100 scans of 32 x 32 blocks.
         SlowCase{"arithmetic 256 x 256 1000 scans",
-                 [] { return ManyScanJpeg(256, true, false, 1000); }, TooManyScans},
-        // 94 scans, more than encoders write, 1.6 M block visits.
-        SlowCase{"huffman 94 scans within the limits",
-                 [] { return ManyScanJpeg(1024, false, false, 90); }, ""}),
+                 [] { return ManyScanJpeg(256, true, false, 1000); }, TooManyScans,
+                 DecoderTooManyScans},
+        // More scans than encoders write: 40, visiting each block 14 times.
+        SlowCase{"huffman 40 scans within the limits",
+                 [] { return ManyScanJpeg(1024, false, false, 36); }, "", ""},
+        // Below the least visits allowed, with nearly as many scans as allowed.
+        SlowCase{"arithmetic 256 x 256 98 scans within the limits",
+                 [] { return ManyScanJpeg(256, true, false, 94); }, "", ""}),
     CaseName());
 
 }  // namespace
