@@ -27,6 +27,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// libvorbisfile 1.3.7 keeps a link's list of serial numbers when a later link of a chained file
+// fails its open (a few bytes per failed open, never freed); the leak checker leaves that library's
+// allocations alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
 // A change anywhere in an Ogg page breaks its checksum, and the decoders would never see it: after
 // each mutation every whole page is checksummed anew.
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
