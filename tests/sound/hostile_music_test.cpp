@@ -177,6 +177,14 @@ const HostileCase Cases[] = {
      "link 1 has a rate of 1 Hz"},
 };
 
+// CPU a load may take: about a second; the sanitizers slow the program's own code and its
+// allocations about threefold (the libraries' decoding runs at full speed).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double LoadCpuSeconds = 3.0;
+#else
+constexpr double LoadCpuSeconds = 1.0;
+#endif
+
 // CPU time of the calling thread, in seconds.
 double ThreadCpuSeconds() {
   timespec now{};
@@ -276,7 +284,7 @@ TEST_P(HostileMusicTest, RefusedOrBounded) {
 
   const double startCpu = ThreadCpuSeconds();
   const int sound = LoadSound(path, 3);
-  EXPECT_LT(ThreadCpuSeconds() - startCpu, 1.0);
+  EXPECT_LT(ThreadCpuSeconds() - startCpu, LoadCpuSeconds);
   if (c.outcome == Outcome::Refused) {
     EXPECT_EQ(sound, -1);
   } else if (c.outcome == Outcome::Loads) {

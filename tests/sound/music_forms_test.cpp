@@ -14,6 +14,10 @@
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/case_name.h"
 
+// libvorbisenc 1.3.7 keeps part of its setup for more than two channels after the encoder is
+// closed; it only writes this suite's fixtures.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisenc.so\n"; }
+
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
