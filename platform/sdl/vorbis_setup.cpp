@@ -87,6 +87,11 @@ struct BitReader {
   }
 };
 
+std::string SetupBudgetReason() {
+  return "the setups of the file's links need more than " + std::to_string(MaxVorbisFileSetupBytes >> 20) +
+         " MB of memory";
+}
+
 std::string BookReason(long book, const std::string& what) {
   return "codebook " + std::to_string(book) + " " + what;
 }
@@ -106,7 +111,6 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
   in.Skip(7 * 8);  // packet type and "vorbis"
   const long books = in.Read(8) + 1;
   std::int64_t setupCells = 0;
-  std::int64_t fileCells = 0;
   std::int64_t keptBytes = VorbisLinkBytes + books * VorbisBookBytes;
   std::int64_t bookEntries[256] = {};
   std::int64_t bookDimensions[256] = {};
@@ -131,7 +135,6 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
         if (!sparse || in.Read(1)) in.Read(5);
     }
     setupCells += entries;
-    fileCells += entries;
     keptBytes += entries;  // one length a byte
     const long lookup = in.Read(4);
     if (lookup == 1 || lookup == 2) {
@@ -141,15 +144,13 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
       const std::int64_t values = lookup == 1 ? Lookup1Values(entries, dimensions) : entries * dimensions;
       in.Skip(values * valueBits);
       setupCells += entries * dimensions + values;
-      fileCells += values;
       keptBytes += 8 * values;
     } else if (lookup != 0) {
       return BookReason(book, "has lookup type " + std::to_string(lookup));
     }
     if (setupCells > MaxVorbisSetupCells)
       return "the codebooks of one setup header need more than " + std::to_string(MaxVorbisSetupCells) + " cells";
-    if (fileCells > budget->cellsLeft)
-      return "the codebooks of the file need more than " + std::to_string(MaxVorbisFileCells) + " cells";
+    if (keptBytes > budget->bytesLeft) return SetupBudgetReason();
   }
   if (in.broken) return "the setup header breaks off inside its codebooks";
   // The rest is read for its counts and floor 0's order; what libvorbis refuses (unknown types, a
@@ -215,10 +216,7 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
   // Modes come after the mappings, 41 bits each; the mapping count bounds their memory well enough.
   keptBytes += 64 * VorbisModeBytes;
   if (in.broken) return {};
-  if (keptBytes > budget->bytesLeft)
-    return "the setups of the file's links need more than " + std::to_string(MaxVorbisFileSetupBytes >> 20) +
-           " MB of memory";
-  budget->cellsLeft -= fileCells;
+  if (keptBytes > budget->bytesLeft) return SetupBudgetReason();
   budget->bytesLeft -= keptBytes;
   return {};
 }

@@ -129,7 +129,7 @@ Bytes ChainWithOneHertzLink() {
   return file;
 }
 Bytes Chain2500LargestSetups() { return ChainOfLargestSetups(2500); }
-Bytes Chain100LargestSetups() { return ChainOfLargestSetups(100); }
+Bytes Chain25LargestSetups() { return ChainOfLargestSetups(25); }
 
 enum class Outcome {
   Refused,  // LoadSound gives -1
@@ -150,8 +150,8 @@ const HostileCase Cases[] = {
     {"vorbis with 256 books of 2^19 entries", ManyLargeBooks, Outcome::Refused, "declares 524287 entries"},
     {"vorbis with 256 books of 2^16 entries", ManyBooksWithinEntries, Outcome::Refused,
      "the codebooks of one setup header need more than"},
-    {"chained vorbis links over the file's codebook cells", ChainedLinks, Outcome::Refused,
-     "the codebooks of the file need more than"},
+    {"chained vorbis links whose codebooks pass the file's setup budget", ChainedLinks, Outcome::Refused,
+     "the setups of the file's links need more than"},
     {"vorbis with two small extra books", SmallExtraBooks, Outcome::Plays, ""},
     {"vorbis of 20 minutes claiming 1 s", VorbisClaimingOneSecond, Outcome::Plays, "runs past the length it declares"},
     {"opus of 20 minutes claiming 1 s", OpusClaimingOneSecond, Outcome::Plays, "runs past the length it declares"},
@@ -171,8 +171,8 @@ const HostileCase Cases[] = {
      "255 channels at 384000 Hz are more than"},
     {"vorbis floor 1 on 8 channels at 192 kHz", Floor1SevenOneAt192k, Outcome::Loads, ""},
     {"chained vorbis of 2500 links of the largest setups", Chain2500LargestSetups, Outcome::Refused,
-     "the setups of the file's links need more than 64 MB"},
-    {"chained vorbis of 100 links of the largest setups", Chain100LargestSetups, Outcome::Loads, ""},
+     "the setups of the file's links need more than 16 MB"},
+    {"chained vorbis of 25 links of the largest setups", Chain25LargestSetups, Outcome::Loads, ""},
     {"chained vorbis whose second link is at 1 Hz", ChainWithOneHertzLink, Outcome::Refused,
      "link 1 has a rate of 1 Hz"},
 };
