@@ -150,7 +150,6 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
     }
     if (setupCells > MaxVorbisSetupCells)
       return "the codebooks of one setup header need more than " + std::to_string(MaxVorbisSetupCells) + " cells";
-    if (keptBytes > budget->bytesLeft) return SetupBudgetReason();
   }
   if (in.broken) return "the setup header breaks off inside its codebooks";
   // The rest is read for its counts and floor 0's order; what libvorbis refuses (unknown types, a
