@@ -94,7 +94,9 @@ Bytes WavClaimingFourGigabytes() {
 
 // Handmade Vorbis whose decoding costs far more than its bits: many channels at high rates, floor 0
 // of the largest order (5 s of each is decoded at load; a minute streams), and a chain of links
-// whose setups each declare the most floors, residues, mappings and modes.
+// whose setups each declare the most floors, residues, mappings and modes. Beside them, legal
+// files at the bounds (7.1 at 192 kHz is held short: its resampling to the device rate at load
+// costs more than its decoding).
 Bytes VorbisOfShape(int channels, long rate, int floorType, double seconds) {
   handmade::VorbisShape shape;
   shape.channels = channels, shape.rate = rate, shape.floorType = floorType, shape.seconds = seconds;
@@ -106,7 +108,7 @@ Bytes Floor0SevenOneAt192k() { return VorbisOfShape(8, 192000, 0, 5); }
 Bytes Floor0Stereo() { return VorbisOfShape(2, 48000, 0, 5); }
 Bytes Floor1ManyChannelsHighRate() { return VorbisOfShape(255, 384000, 1, 5); }
 Bytes Floor1ManyChannelsHighRateStreamed() { return VorbisOfShape(255, 384000, 1, 60); }
-Bytes Floor1SevenOneAt192k() { return VorbisOfShape(8, 192000, 1, 5); }
+Bytes Floor1SevenOneAt192k() { return VorbisOfShape(8, 192000, 1, 2); }
 Bytes ChainOfLargestSetups(int links) {
   handmade::VorbisShape shape;
   shape.seconds = 0.01;
