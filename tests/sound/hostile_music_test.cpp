@@ -130,6 +130,15 @@ Bytes ChainWithOneHertzLink() {
   file.insert(file.end(), link.begin(), link.end());
   return file;
 }
+// A second link whose setup header libvorbis refuses: libvorbisfile would lose the first link's.
+Bytes ChainWithBrokenSecondLink() {
+  Bytes file = VorbisOfShape(2, 44100, 1, 1);
+  handmade::VorbisShape broken;
+  broken.setupFramed = false;
+  const Bytes link = handmade::VorbisLink(broken, 2);
+  file.insert(file.end(), link.begin(), link.end());
+  return file;
+}
 Bytes Chain2500LargestSetups() { return ChainOfLargestSetups(2500); }
 Bytes Chain25LargestSetups() { return ChainOfLargestSetups(25); }
 
@@ -177,6 +186,8 @@ const HostileCase Cases[] = {
     {"chained vorbis of 25 links of the largest setups", Chain25LargestSetups, Outcome::Loads, ""},
     {"chained vorbis whose second link is at 1 Hz", ChainWithOneHertzLink, Outcome::Refused,
      "link 1 has a rate of 1 Hz"},
+    {"chained vorbis whose second link's setup header is broken", ChainWithBrokenSecondLink, Outcome::Refused,
+     "the headers of link 1 do not decode"},
 };
 
 // CPU a load may take: about a second; the sanitizers slow the program's own code and its
