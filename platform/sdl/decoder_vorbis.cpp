@@ -76,7 +76,8 @@ void Resample(VorbisSource* source, const float* frames, int count) {
   const std::uint8_t* inPlanes[1] = {reinterpret_cast<const std::uint8_t*>(frames)};
   const int made = swr_convert(source->resampler, outPlanes, room, count > 0 ? inPlanes : nullptr, count);
   const std::int64_t length = LinkLength(source);
-  if (made > 0) Emit(source, out.data(), made, count == 0 && length >= 0 ? length : std::numeric_limits<std::int64_t>::max());
+  const bool draining = count == 0 && length >= 0;
+  if (made > 0) Emit(source, out.data(), made, draining ? length : std::numeric_limits<std::int64_t>::max());
 }
 
 // Ends the present link: drains its resampler and, when another link follows, fills it out with
@@ -88,7 +89,8 @@ void EndLink(VorbisSource* source, bool followed) {
   const std::int64_t length = LinkLength(source);
   if (followed && length >= 0) {
     const std::vector<float> silence(512, 0.0f);
-    while (source->linkOut < length) Emit(source, silence.data(), std::min<std::int64_t>(256, length - source->linkOut));
+    while (source->linkOut < length)
+      Emit(source, silence.data(), std::min<std::int64_t>(256, length - source->linkOut));
   }
   source->link = -1;
 }

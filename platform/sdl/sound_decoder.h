@@ -14,11 +14,11 @@ enum SoundDecoderKind { DecoderNone, DecoderMemory, DecoderVorbis, DecoderOpus, 
 // One open source. A memory source reads `pcm`, which its owner keeps alive and unchanged while open.
 struct SoundDecoder {
   int kind = DecoderNone;
-  int rate = 0;                   // frames per second of the file (Opus: always 48000)
+  int rate = 0;                   // frames per second of the file (Opus: 48000; chained Vorbis: the first link's)
   std::int64_t totalFrames = -1;  // frames in the file; -1 when the file does not say
   std::int64_t position = 0;      // next frame of a memory source
   const std::vector<float>* pcm = nullptr;  // interleaved stereo, memory sources only
-  void* library = nullptr;        // OggVorbis_File*, OggOpusFile*, mpg123_handle* or the WAV reader
+  void* library = nullptr;  // the Vorbis decoder's own state, OggOpusFile*, mpg123_handle* or the WAV reader
 };
 
 // What a file's first bytes say it is (it may still fail to decode).

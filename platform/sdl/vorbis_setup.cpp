@@ -40,6 +40,13 @@ constexpr std::int64_t VorbisMappingBytes = 3232;
 constexpr std::int64_t VorbisModeBytes = 32;
 constexpr std::int64_t VorbisBlockBytes = 16;
 
+// libvorbis's own header function, found past the program's (nullptr when there is none).
+using HeaderIn = int (*)(vorbis_info*, vorbis_comment*, ogg_packet*);
+HeaderIn LibraryHeaderIn() {
+  static const HeaderIn library = reinterpret_cast<HeaderIn>(dlsym(RTLD_NEXT, "vorbis_synthesis_headerin"));
+  return library;
+}
+
 // Channels and rate of a Vorbis identification header; false when it is too short.
 bool ReadVorbisIdentification(const ogg_packet& packet, int* channels, long* rate) {
   if (packet.bytes < 16 || packet.packet[0] != 1) return false;
@@ -87,6 +94,11 @@ struct BitReader {
   }
 };
 
+std::string SetupBudgetReason() {
+  return "the setups of the file's links need more than " + std::to_string(MaxVorbisFileSetupBytes >> 20) +
+         " MB of memory";
+}
+
 std::string BookReason(long book, const std::string& what) {
   return "codebook " + std::to_string(book) + " " + what;
 }
@@ -106,7 +118,6 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
   in.Skip(7 * 8);  // packet type and "vorbis"
   const long books = in.Read(8) + 1;
   std::int64_t setupCells = 0;
-  std::int64_t fileCells = 0;
   std::int64_t keptBytes = VorbisLinkBytes + books * VorbisBookBytes;
   std::int64_t bookEntries[256] = {};
   std::int64_t bookDimensions[256] = {};
@@ -131,7 +142,6 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
         if (!sparse || in.Read(1)) in.Read(5);
     }
     setupCells += entries;
-    fileCells += entries;
     keptBytes += entries;  // one length a byte
     const long lookup = in.Read(4);
     if (lookup == 1 || lookup == 2) {
@@ -141,15 +151,12 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
       const std::int64_t values = lookup == 1 ? Lookup1Values(entries, dimensions) : entries * dimensions;
       in.Skip(values * valueBits);
       setupCells += entries * dimensions + values;
-      fileCells += values;
       keptBytes += 8 * values;
     } else if (lookup != 0) {
       return BookReason(book, "has lookup type " + std::to_string(lookup));
     }
     if (setupCells > MaxVorbisSetupCells)
       return "the codebooks of one setup header need more than " + std::to_string(MaxVorbisSetupCells) + " cells";
-    if (fileCells > budget->cellsLeft)
-      return "the codebooks of the file need more than " + std::to_string(MaxVorbisFileCells) + " cells";
   }
   if (in.broken) return "the setup header breaks off inside its codebooks";
   // The rest is read for its counts and floor 0's order; what libvorbis refuses (unknown types, a
@@ -215,19 +222,20 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
   // Modes come after the mappings, 41 bits each; the mapping count bounds their memory well enough.
   keptBytes += 64 * VorbisModeBytes;
   if (in.broken) return {};
-  if (keptBytes > budget->bytesLeft)
-    return "the setups of the file's links need more than " + std::to_string(MaxVorbisFileSetupBytes >> 20) +
-           " MB of memory";
-  budget->cellsLeft -= fileCells;
+  if (keptBytes > budget->bytesLeft) return SetupBudgetReason();
   budget->bytesLeft -= keptBytes;
   return {};
 }
 
 std::string CheckVorbisLinks(std::FILE* file) {
+  const HeaderIn library = LibraryHeaderIn();
   ogg_sync_state sync;
   ogg_sync_init(&sync);
   ogg_stream_state stream;
+  vorbis_info info;
+  vorbis_comment comment;
   bool tracking = false;  // a link's Vorbis stream whose setup header is still to come
+  int links = 0;
   int packets = 0;
   int channels = 0;
   long rate = 0;
@@ -247,22 +255,35 @@ std::string CheckVorbisLinks(std::FILE* file) {
     if (got < 0) continue;
     if (!tracking && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
       ogg_stream_init(&stream, ogg_page_serialno(&page));
+      vorbis_info_init(&info);
+      vorbis_comment_init(&comment);
       tracking = true;
       packets = 0;
+      ++links;
     }
     if (!tracking || ogg_page_serialno(&page) != stream.serialno) continue;
     ogg_stream_pagein(&stream, &page);
     ogg_packet packet;
-    while (tracking && ogg_stream_packetout(&stream, &packet) == 1) {
+    while (tracking && reason.empty() && ogg_stream_packetout(&stream, &packet) == 1) {
       if (++packets == 1 && !ReadVorbisIdentification(packet, &channels, &rate)) channels = 0;
-      if (packets < 3) continue;
-      if (packet.bytes >= 7 && packet.packet[0] == 5 && channels > 0)
+      if (packets == 3 && packet.bytes >= 7 && packet.packet[0] == 5 && channels > 0)
         reason = CheckVorbisSetup(packet.packet, packet.bytes, channels, rate, &budget);
+      // libvorbisfile loses what it read of the links before one whose headers libvorbis refuses,
+      // so libvorbis reads each link's headers here first, one link at a time.
+      if (reason.empty() && library && library(&info, &comment, &packet) != 0)
+        reason = "the headers of link " + std::to_string(links - 1) + " do not decode";
+      if (packets < 3 && reason.empty()) continue;
+      vorbis_comment_clear(&comment);
+      vorbis_info_clear(&info);
       ogg_stream_clear(&stream);
       tracking = false;
     }
   }
-  if (tracking) ogg_stream_clear(&stream);
+  if (tracking) {
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    ogg_stream_clear(&stream);
+  }
   ogg_sync_clear(&sync);
   return reason;
 }
@@ -286,8 +307,7 @@ std::string EndVorbisOpen() {
 // channels and rate into `info` from the first header). Outside a watched open each packet has a
 // budget of its own. The library's own function does the rest.
 extern "C" int vorbis_synthesis_headerin(vorbis_info* info, vorbis_comment* comment, ogg_packet* packet) {
-  using HeaderIn = int (*)(vorbis_info*, vorbis_comment*, ogg_packet*);
-  static const HeaderIn library = reinterpret_cast<HeaderIn>(dlsym(RTLD_NEXT, "vorbis_synthesis_headerin"));
+  const HeaderIn library = LibraryHeaderIn();
   if (!library) return OV_EFAULT;
   if (packet && packet->packet && packet->bytes >= 7 && packet->packet[0] == 5 &&
       std::memcmp(packet->packet + 1, "vorbis", 6) == 0) {

@@ -14,11 +14,6 @@ constexpr std::int64_t MaxVorbisBookEntries = 65536;
 // for a link take about 10 bytes a cell (10 MB at the limit).
 // libvorbis's own setups take 10^4 to 9 * 10^4 (six channels).
 constexpr std::int64_t MaxVorbisSetupCells = std::int64_t{1} << 20;
-// Entries and lookup values of all the setup headers of a file (every link of a chained file):
-// libvorbis keeps them while the file is open, 1 byte an entry and 8 a value. Its own setups take
-// 3 * 10^3 to 2 * 10^4 each.
-constexpr std::int64_t MaxVorbisFileCells = std::int64_t{1} << 24;
-
 // Samples a second (channels x rate) a file may ask for: decoding costs about 10 ns a sample
 // whatever the packets hold (every channel goes through the inverse transform), so this is about
 // 1.5 % of a core. 7.1 at 192 kHz, or 32 channels at 48 kHz.
@@ -30,12 +25,13 @@ constexpr std::int64_t MaxVorbisFloor0StepsPerSecond = std::int64_t{2} * 48000 *
 // Bytes libvorbis keeps for the setups of all the links of a file while it is open (libvorbisfile
 // unpacks every link's at open): per link its info, floors, residues, mappings, modes and
 // codebooks as libvorbis 1.3 allocates them, and the residues' decode maps built for the link that
-// plays. A link of libvorbis's own encoder takes 30 to 60 KB; the format allows about 500 KB.
-constexpr std::int64_t MaxVorbisFileSetupBytes = std::int64_t{64} << 20;
+// plays. A link of libvorbis's own encoder takes about 45 KB (some 370 links fit); the format
+// allows about 500 KB. libvorbisfile loses what it read of the links when an open fails part way,
+// so this bounds that loss too.
+constexpr std::int64_t MaxVorbisFileSetupBytes = std::int64_t{16} << 20;
 
 // What a file's setup headers may still take; each header checked takes its share.
 struct VorbisFileBudget {
-  std::int64_t cellsLeft = MaxVorbisFileCells;
   std::int64_t bytesLeft = MaxVorbisFileSetupBytes;
 };
 

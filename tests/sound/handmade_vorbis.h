@@ -25,6 +25,7 @@ struct VorbisShape {
   int residues = 1;
   int mappings = 1;
   int modes = 1;
+  bool setupFramed = true;  // false: the setup header lacks its closing bit, and libvorbis refuses it
 };
 
 inline int ILog(unsigned x) {
@@ -120,7 +121,7 @@ inline Bytes SetupHeader(const VorbisShape& shape) {
     out.Write(0, 1), out.Write(0, 16), out.Write(0, 16);
     out.Write(0, 8);  // mapping 0
   }
-  out.Write(1, 1);
+  out.Write(shape.setupFramed ? 1 : 0, 1);
   return out.bytes;
 }
 

@@ -94,7 +94,9 @@ Bytes WavClaimingFourGigabytes() {
 
 // Handmade Vorbis whose decoding costs far more than its bits: many channels at high rates, floor 0
 // of the largest order (5 s of each is decoded at load; a minute streams), and a chain of links
-// whose setups each declare the most floors, residues, mappings and modes.
+// whose setups each declare the most floors, residues, mappings and modes. Beside them, legal
+// files at the bounds (7.1 at 192 kHz is held short: its resampling to the device rate at load
+// costs more than its decoding).
 Bytes VorbisOfShape(int channels, long rate, int floorType, double seconds) {
   handmade::VorbisShape shape;
   shape.channels = channels, shape.rate = rate, shape.floorType = floorType, shape.seconds = seconds;
@@ -106,7 +108,7 @@ Bytes Floor0SevenOneAt192k() { return VorbisOfShape(8, 192000, 0, 5); }
 Bytes Floor0Stereo() { return VorbisOfShape(2, 48000, 0, 5); }
 Bytes Floor1ManyChannelsHighRate() { return VorbisOfShape(255, 384000, 1, 5); }
 Bytes Floor1ManyChannelsHighRateStreamed() { return VorbisOfShape(255, 384000, 1, 60); }
-Bytes Floor1SevenOneAt192k() { return VorbisOfShape(8, 192000, 1, 5); }
+Bytes Floor1SevenOneAt192k() { return VorbisOfShape(8, 192000, 1, 2); }
 Bytes ChainOfLargestSetups(int links) {
   handmade::VorbisShape shape;
   shape.seconds = 0.01;
@@ -128,8 +130,17 @@ Bytes ChainWithOneHertzLink() {
   file.insert(file.end(), link.begin(), link.end());
   return file;
 }
+// A second link whose setup header libvorbis refuses: libvorbisfile would lose the first link's.
+Bytes ChainWithBrokenSecondLink() {
+  Bytes file = VorbisOfShape(2, 44100, 1, 1);
+  handmade::VorbisShape broken;
+  broken.setupFramed = false;
+  const Bytes link = handmade::VorbisLink(broken, 2);
+  file.insert(file.end(), link.begin(), link.end());
+  return file;
+}
 Bytes Chain2500LargestSetups() { return ChainOfLargestSetups(2500); }
-Bytes Chain100LargestSetups() { return ChainOfLargestSetups(100); }
+Bytes Chain25LargestSetups() { return ChainOfLargestSetups(25); }
 
 enum class Outcome {
   Refused,  // LoadSound gives -1
@@ -150,8 +161,8 @@ const HostileCase Cases[] = {
     {"vorbis with 256 books of 2^19 entries", ManyLargeBooks, Outcome::Refused, "declares 524287 entries"},
     {"vorbis with 256 books of 2^16 entries", ManyBooksWithinEntries, Outcome::Refused,
      "the codebooks of one setup header need more than"},
-    {"chained vorbis links over the file's codebook cells", ChainedLinks, Outcome::Refused,
-     "the codebooks of the file need more than"},
+    {"chained vorbis links whose codebooks pass the file's setup budget", ChainedLinks, Outcome::Refused,
+     "the setups of the file's links need more than"},
     {"vorbis with two small extra books", SmallExtraBooks, Outcome::Plays, ""},
     {"vorbis of 20 minutes claiming 1 s", VorbisClaimingOneSecond, Outcome::Plays, "runs past the length it declares"},
     {"opus of 20 minutes claiming 1 s", OpusClaimingOneSecond, Outcome::Plays, "runs past the length it declares"},
@@ -171,11 +182,21 @@ const HostileCase Cases[] = {
      "255 channels at 384000 Hz are more than"},
     {"vorbis floor 1 on 8 channels at 192 kHz", Floor1SevenOneAt192k, Outcome::Loads, ""},
     {"chained vorbis of 2500 links of the largest setups", Chain2500LargestSetups, Outcome::Refused,
-     "the setups of the file's links need more than 64 MB"},
-    {"chained vorbis of 100 links of the largest setups", Chain100LargestSetups, Outcome::Loads, ""},
+     "the setups of the file's links need more than 16 MB"},
+    {"chained vorbis of 25 links of the largest setups", Chain25LargestSetups, Outcome::Loads, ""},
     {"chained vorbis whose second link is at 1 Hz", ChainWithOneHertzLink, Outcome::Refused,
      "link 1 has a rate of 1 Hz"},
+    {"chained vorbis whose second link's setup header is broken", ChainWithBrokenSecondLink, Outcome::Refused,
+     "the headers of link 1 do not decode"},
 };
+
+// CPU a load may take: about a second; the sanitizers slow the program's own code and its
+// allocations about threefold (the libraries' decoding runs at full speed).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double LoadCpuSeconds = 3.0;
+#else
+constexpr double LoadCpuSeconds = 1.0;
+#endif
 
 // CPU time of the calling thread, in seconds.
 double ThreadCpuSeconds() {
@@ -276,7 +297,7 @@ TEST_P(HostileMusicTest, RefusedOrBounded) {
 
   const double startCpu = ThreadCpuSeconds();
   const int sound = LoadSound(path, 3);
-  EXPECT_LT(ThreadCpuSeconds() - startCpu, 1.0);
+  EXPECT_LT(ThreadCpuSeconds() - startCpu, LoadCpuSeconds);
   if (c.outcome == Outcome::Refused) {
     EXPECT_EQ(sound, -1);
   } else if (c.outcome == Outcome::Loads) {

@@ -14,6 +14,10 @@
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/case_name.h"
 
+// libvorbisenc 1.3.7 keeps part of its setup for more than two channels after the encoder is
+// closed; it only writes this suite's fixtures.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisenc.so\n"; }
+
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -23,7 +27,8 @@ constexpr double Pi = 3.14159265358979323846;
 std::vector<float> SineOn(int frames, int channels, int rate, double frequency, std::vector<int> on) {
   std::vector<float> out(static_cast<std::size_t>(frames) * channels, 0.0f);
   for (int i = 0; i < frames; ++i)
-    for (int c : on) out[static_cast<std::size_t>(i) * channels + c] = static_cast<float>(0.5 * std::sin(2 * Pi * frequency * i / rate));
+    for (int c : on)
+      out[static_cast<std::size_t>(i) * channels + c] = static_cast<float>(0.5 * std::sin(2 * Pi * frequency * i / rate));
   return out;
 }
 
@@ -106,7 +111,8 @@ TEST_F(MusicFormsTest, ChainedLinkAtAnotherRateKeepsPitchLengthAndSeeks) {
     const int settle = target >= 44100 ? 32 : 0;
     double worst = 0;
     for (int i = settle; i < 1024; ++i)
-      for (int c = 0; c < 2; ++c) worst = std::max(worst, std::fabs(double{got[2 * i + c]} - pcm[2 * (target + i) + c]));
+      for (int c = 0; c < 2; ++c)
+        worst = std::max(worst, std::fabs(double{got[2 * i + c]} - pcm[2 * (target + i) + c]));
     EXPECT_LT(worst, 1e-3);
   }
   CloseSoundDecoder(&decoder);
@@ -135,9 +141,8 @@ TEST_P(SurroundTest, FoldsEveryChannel) {
   const SurroundCase& c = GetParam();
   const std::string path = Folder + "/" + c.name + ".ogg";
   constexpr int Rate = 44100;
-  ASSERT_EQ(fixtures::EncodeFile(path, fixtures::CodecVorbis, Rate, 6, SineOn(Rate, 6, Rate, c.frequency, {c.sourceChannel}),
-                                 384000),
-            "");
+  const std::vector<float> samples = SineOn(Rate, 6, Rate, c.frequency, {c.sourceChannel});
+  ASSERT_EQ(fixtures::EncodeFile(path, fixtures::CodecVorbis, Rate, 6, samples, 384000), "");
   // The file as libvorbisfile reads it: six channels, the tone in the one expected; that channel
   // as it decodes (the encoder's loss aside) is what the fold is measured against.
   OggVorbis_File file;

@@ -27,6 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// When the open of a chained file fails part way (a later link's headers, or a link it cannot
+// find its way through), libvorbisfile 1.3.7 loses what it read of the links before: their
+// serial-number lists and libvorbis's setups (at most the file's setup budget per failed open).
+// The leak checker leaves the allocations of those two libraries alone; the unit tests, run with
+// the leak checker, cover that the decoder frees what it opens.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
+
 // A change anywhere in an Ogg page breaks its checksum, and the decoders would never see it: after
 // each mutation every whole page is checksummed anew.
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
