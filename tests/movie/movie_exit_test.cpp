@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -127,6 +128,7 @@ TEST(MovieExit, EndsWithinTwoSecondsWithStatusZeroWhileADecodeIsStuck) {
   const std::string movie = folder.path() + "/movie.mp4";
   ASSERT_EQ(WriteGeneratedMovie(movie, 2, 160, 96), "");
   const ChildEnd end = RunChild(folder.path(), movie, "play");
+  std::printf("stuck decode: the process ended %.3f s after its loop\n", end.seconds);
   ASSERT_EQ(end.reported, 'q') << "the child never got stuck; status " << end.status;
   EXPECT_TRUE(end.ended) << "still running " << end.seconds << " s after its loop ended";
   EXPECT_LT(end.seconds, 2.0);
@@ -141,6 +143,7 @@ TEST(MovieExit, AStuckOpenGivesUpAtItsLimitAndDoesNotHoldTheExit) {
   const std::string movie = folder.path() + "/movie.mp4";
   ASSERT_EQ(WriteGeneratedMovie(movie, 2, 160, 96), "");
   const ChildEnd end = RunChild(folder.path(), movie, "open");
+  std::printf("stuck open: the process ended %.3f s after its loop\n", end.seconds);
   ASSERT_EQ(end.reported, 'o') << "the open was not given up in time; status " << end.status;
   EXPECT_TRUE(end.ended) << "still running " << end.seconds << " s after its loop ended";
   EXPECT_LT(end.seconds, 2.0);
