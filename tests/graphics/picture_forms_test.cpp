@@ -45,6 +45,7 @@ struct TiffCase {
   uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   const char* refusal = "";  // the start of the decoder's refusal; empty when drawn
   bool garbled = false;      // the first strip's data overwritten with garbage
+  bool bottomUp = false;     // Orientation 4: the first row stored is the bottom one
 };
 
 int Colours(const TiffCase& c) {
@@ -77,8 +78,9 @@ uint32_t Stored(const TiffCase& c, int x, int y, int s) {
   return v;
 }
 
-// The pixel the format defines for (x, y), straight alpha.
-Uint32 Expected(const TiffCase& c, int x, int y) {
+// The pixel the format defines for (x, y) of the picture as shown, straight alpha.
+Uint32 Expected(const TiffCase& c, int x, int shownY) {
+  const int y = c.bottomUp ? Height - 1 - shownY : shownY;
   const Uint32 p = Straight(x, y);
   if (c.photometric == PHOTOMETRIC_PALETTE) return PaletteColour(PaletteIndex(x, y, c.bits));
   if (c.bits == 1) {
@@ -111,6 +113,7 @@ bool WriteTiff(const std::string& path, const TiffCase& c) {
   TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  if (c.bottomUp) TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
   if (c.alpha != Alpha::None) {
     const uint16_t extra =
         c.alpha == Alpha::Associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
@@ -249,6 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"rgba 16 unassociated tiled", Rgb, 16, A::Unassociated, false, true},
         TiffCase{"rgba 16 associated", Rgb, 16, A::Associated, false, false},
         TiffCase{"rgba 16 associated separate planes tiled", Rgb, 16, A::Associated, true, true},
+        // Through libtiff's RGBA reader, which premultiplies.
+        TiffCase{"rgba 8 unassociated bottom up", Rgb, 8, A::Unassociated, false, false,
+                 COMPRESSION_NONE, SAMPLEFORMAT_UINT, "", false, true},
+        TiffCase{"rgba 16 associated bottom up tiled", Rgb, 16, A::Associated, false, true,
+                 COMPRESSION_NONE, SAMPLEFORMAT_UINT, "", false, true},
         TiffCase{"grey 8 tiled", Black, 8, A::None, false, true},
         TiffCase{"grey 16 tiled", Black, 16, A::None, false, true},
         TiffCase{"grey 16 stripped", Black, 16, A::None, false, false},

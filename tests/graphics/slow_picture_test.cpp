@@ -42,14 +42,14 @@ Bytes LongTable(std::uint64_t count, std::uint32_t value) {
 // An 8-bit RGB TIFF of w x h whose strips (rows each) or tiles (side x side), all of them, name
 // one blob of blobBytes, read bit-reversed when fillOrder is 2. Uncompressed, or PackBits: libtiff
 // reads the whole blob for every strip or tile, and would refuse uncompressed tiles of more bytes
-// than they hold when it reads the file unmapped.
+// than they hold when it reads the file unmapped. Strips without StripByteCounts when not counted.
 Bytes SharedBlobTiff(std::uint32_t w, std::uint32_t h, std::uint32_t rows, std::uint32_t side,
                      std::uint32_t blobBytes, std::uint16_t compression,
-                     std::uint16_t fillOrder = 1) {
+                     std::uint16_t fillOrder = 1, bool counted = true) {
   const bool tiled = side > 0;
   const std::uint64_t pieces =
       tiled ? std::uint64_t{(w + side - 1) / side} * ((h + side - 1) / side) : (h + rows - 1) / rows;
-  const size_t entryCount = tiled ? 12 : 11;
+  const size_t entryCount = tiled ? 12 : counted ? 11 : 10;
   const std::uint64_t tail = TiffTailOffset(false, entryCount);
   const std::uint64_t offsetsAt = tail + 8;
   const std::uint64_t countsAt = offsetsAt + pieces * 4;
@@ -63,6 +63,7 @@ Bytes SharedBlobTiff(std::uint32_t w, std::uint32_t h, std::uint32_t rows, std::
   } else {
     entries.insert(entries.end(), {{273, 4, pieces, offsetsAt}, {277, 3, 1, 3}, {278, 4, 1, rows},
                                    {279, 4, pieces, countsAt}, {284, 3, 1, 1}});
+    if (!counted) entries.erase(entries.end() - 2);
   }
   Bytes data = {8, 0, 8, 0, 8, 0, 0, 0};
   const Bytes offsets = LongTable(pieces, static_cast<std::uint32_t>(blobAt));
@@ -179,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
         SlowCase{"bit reversed lzw strips naming one blob", "reversed.tif",
                  [] { return SharedBlobTiff(4096, 4096, 1, 0, 1 << 20, 5, 2); },
                  [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 4096 * 6); }},
+        // libtiff reads each strip to the end of the file.
+        SlowCase{"one row strips naming one blob without byte counts", "uncounted.tif",
+                 [] { return SharedBlobTiff(4096, 16384, 1, 0, 1 << 20, 32773, 1, false); },
+                 [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 16384 * 6); }},
         SlowCase{"byte count table named by 4080 entries", "counts.tif",
                  [] { return RepeatedCountTables(4080, 16 << 20); },
                  [](const Bytes&) {
