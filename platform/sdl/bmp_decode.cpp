@@ -5,8 +5,8 @@
 
 #include <SDL_image.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -95,8 +95,8 @@ struct ByteReader {
 // the whole file.
 Sint64 RleUsedEnd(SDL_RWops* file, std::int64_t dataAt, std::int64_t width, std::int64_t height,
                   bool rle8) {
-  const std::int64_t most = SaturatingSum(
-      SaturatingProduct(2 * (width + 1), height, MaxBmpBytes), 2, MaxBmpBytes);
+  const std::int64_t most =
+      SaturatingSum(SaturatingProduct(2 * (width + 1), height, MaxBmpBytes), 2, MaxBmpBytes);
   if (SDL_RWseek(file, dataAt, RW_SEEK_SET) < 0) return -1;
   auto reader = std::make_unique<ByteReader>();
   reader->file = file;
