@@ -252,12 +252,12 @@ bool ReadStripsAndTiles(TIFF* tif, const TiffForm& form, SDL_Surface* surface) {
     for (uint32_t y = 0; y < form.height; y += pieceHeight) {
       for (uint32_t x = 0; x < form.width; x += pieceWidth) {
         const auto p = static_cast<uint16_t>(plane);
-        std::fill(piece.begin(), piece.end(), 0);
         const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, p),
                                                          piece.data(), pieceBytes)
                                    : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, p),
                                                           piece.data(), pieceBytes);
         if (got < 0) return false;
+        std::fill(piece.begin() + got, piece.end(), 0);  // a strip or tile cut short
         PutSamples(form, piece.data(), rowBytes, x, y, std::min(pieceWidth, form.width - x),
                    std::min(pieceHeight, form.height - y), form.separate ? plane : -1, surface);
       }
