@@ -5,10 +5,10 @@ set -euo pipefail
 # libclang-rt-14-dev holds the fuzzer and sanitizer runtimes that clang links the fuzz targets with;
 # libx11-dev is for the small X client an end-to-end test compiles.
 packages=(make cmake gcc g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev
-  libsdl2-ttf-dev libjpeg-dev libtiff-dev libpng-dev zlib1g-dev libfontconfig-dev libvorbis-dev
-  libopusfile-dev libogg-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
+  libsdl2-ttf-dev libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libvorbis-dev libopusfile-dev
+  libogg-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libavutil-dev fonts-noto-cjk fonts-dejavu-core libgl1-mesa-dri xvfb xauth xdotool clang
-  libclang-rt-14-dev libx11-dev)
+  libclang-rt-14-dev libx11-dev libtiff-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
