@@ -8,9 +8,8 @@ set -euo pipefail
 packages=(make cmake gcc g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev
   libsdl2-ttf-dev libjpeg-dev libtiff-dev libpng-dev zlib1g-dev libfontconfig-dev libvorbis-dev
   libopusfile-dev libogg-dev libmpg123-dev libsndfile1-dev libavformat-dev libavcodec-dev
-  libswscale-dev libswresample-dev
-  libavutil-dev fonts-noto-cjk fonts-dejavu-core libgl1-mesa-dri xvfb xauth xdotool clang
-  libclang-rt-14-dev libx11-dev imagemagick)
+  libswscale-dev libswresample-dev libavutil-dev fonts-noto-cjk fonts-dejavu-core libgl1-mesa-dri
+  xvfb xauth xdotool clang libclang-rt-14-dev libx11-dev imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

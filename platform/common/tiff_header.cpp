@@ -63,7 +63,7 @@ std::int64_t TiffValue(const unsigned char* entry, bool bigTiff, bool bigEndian)
     case 3:  // SHORT, SSHORT
     case 8:
       return number(2, type == 8);
-    case 4:   // LONG, SLONG, IFD
+    case 4:  // LONG, SLONG, IFD
     case 9:
     case 13:
       return number(4, type == 9);
@@ -127,9 +127,9 @@ struct CountSum {
   std::int64_t bound = 0;        // the sum refused past
   std::int64_t tableBudget = 0;  // bytes of count tables still to be read
   std::int64_t sum = 0;
-  std::int64_t largest = -1;     // the largest count as declared; -1 while none was read
-  bool unreadable = false;       // a table could not be read: libtiff fails on it too
-  bool tablesTooLarge = false;   // the tables read would pass tableBudget
+  std::int64_t largest = -1;    // the largest count as declared; -1 while none was read
+  bool unreadable = false;      // a table could not be read: libtiff fails on it too
+  bool tablesTooLarge = false;  // the tables read would pass tableBudget
   bool past() const { return sum > bound || tablesTooLarge; }
   void Add(std::uint64_t count) {
     const auto declared = static_cast<std::int64_t>(std::min<std::uint64_t>(count, MaxWorkBytes));
@@ -234,8 +234,12 @@ PictureHeader ReadTiffHeader(std::FILE* file, const unsigned char* head, size_t 
       if (!IsBoundedTiffCompression(compression)) refusedCompression = compression;
       continue;
     }
-    std::int64_t* field = tag == 256 ? &width : tag == 257 ? &height : tag == 277 ? &samples
-                        : tag == 322 ? &tileWidth : tag == 323 ? &tileLength : nullptr;
+    std::int64_t* field = tag == 256   ? &width
+                          : tag == 257 ? &height
+                          : tag == 277 ? &samples
+                          : tag == 322 ? &tileWidth
+                          : tag == 323 ? &tileLength
+                                       : nullptr;
     if (!field) continue;
     const std::int64_t value = TiffValue(entry, bigTiff, bigEndian);
     if (value < 0) return none;

@@ -1,12 +1,12 @@
 // BMP through SDL_image. SDL reads run-length data until the file ends, whatever the picture's
 // size, so it is given a view of the file that ends, with the end of the picture, where the data
-// stops being of use: past the top row, or past the longest data a picture of that size needs.
+// stops being of use: past the longest data a picture of that size needs.
 #include "platform/sdl/bmp_decode.h"
 
 #include <SDL_image.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -16,49 +16,52 @@ namespace {
 
 constexpr std::int64_t MaxBmpBytes = std::int64_t{1} << 62;
 
-// The first `size` bytes of another stream (data1), from its position 0, then the end of a
-// run-length picture (0, 1); data2 holds the size.
+// The first `end` bytes of another stream, read from its position 0, then the end of a
+// run-length picture (0, 1), so that SDL stops there. The stream is seeked only when the slice is.
 constexpr Uint8 RleEnd[2] = {0, 1};
 
-Sint64 SliceSize(SDL_RWops* slice) {
-  return static_cast<Sint64>(reinterpret_cast<std::intptr_t>(slice->hidden.unknown.data2));
-}
+struct Slice {
+  SDL_RWops* file;
+  Sint64 end;
+  Sint64 at;  // the slice's position; the stream's too while at < end
+};
+
+Slice* SliceOf(SDL_RWops* slice) { return static_cast<Slice*>(slice->hidden.unknown.data1); }
+
+Sint64 SliceSize(SDL_RWops* slice) { return SliceOf(slice)->end + 2; }
 
 Sint64 SliceSeek(SDL_RWops* slice, Sint64 offset, int whence) {
-  auto* file = static_cast<SDL_RWops*>(slice->hidden.unknown.data1);
-  const Sint64 base = whence == RW_SEEK_CUR ? SDL_RWtell(file)
-                      : whence == RW_SEEK_END ? SliceSize(slice) + 2
-                                              : 0;
-  if (base < 0) return -1;
+  Slice* s = SliceOf(slice);
+  const Sint64 base = whence == RW_SEEK_CUR ? s->at : whence == RW_SEEK_END ? s->end + 2 : 0;
   const Sint64 to = base + offset;
   if (to < 0) return SDL_SetError("Seek before the start of the file");
-  return SDL_RWseek(file, to, RW_SEEK_SET);
+  if (SDL_RWseek(s->file, std::min(to, s->end), RW_SEEK_SET) < 0) return -1;
+  s->at = to;
+  return to;
 }
 
-// Reads whole items from the slice: the file's bytes up to its size, then RleEnd.
+// Reads whole items from the slice: the stream's bytes up to its end, then RleEnd.
 size_t SliceRead(SDL_RWops* slice, void* out, size_t size, size_t count) {
-  auto* file = static_cast<SDL_RWops*>(slice->hidden.unknown.data1);
-  const Sint64 at = SDL_RWtell(file);
-  const Sint64 end = SliceSize(slice);
-  if (at < 0 || size == 0) return 0;
-  const Sint64 left = end + 2 > at ? end + 2 - at : 0;
-  const size_t items = std::min(count, static_cast<size_t>(left) / size);
+  Slice* s = SliceOf(slice);
+  if (size == 0) return 0;
+  const Sint64 left = s->end + 2 > s->at ? s->end + 2 - s->at : 0;
+  const size_t want = std::min(count, static_cast<size_t>(left) / size) * size;
   auto* bytes = static_cast<Uint8*>(out);
   size_t done = 0;
-  const size_t want = items * size;
-  if (at < end) {
-    const size_t fromFile = std::min(want, static_cast<size_t>(end - at));
-    done = SDL_RWread(file, bytes, 1, fromFile);
+  if (s->at < s->end) {
+    const size_t fromFile = std::min(want, static_cast<size_t>(s->end - s->at));
+    done = SDL_RWread(s->file, bytes, 1, fromFile);
+    s->at += static_cast<Sint64>(done);
     if (done < fromFile) return done / size;
   }
-  for (; done < want; ++done) bytes[done] = RleEnd[at + static_cast<Sint64>(done) - end];
-  if (SDL_RWseek(file, at + static_cast<Sint64>(want), RW_SEEK_SET) < 0) return 0;
-  return items;
+  for (; done < want; ++done, ++s->at) bytes[done] = RleEnd[s->at - s->end];
+  return want / size;
 }
 
 size_t SliceWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
 
 int SliceClose(SDL_RWops* slice) {
+  delete SliceOf(slice);
   SDL_FreeRW(slice);
   return 0;
 }
@@ -87,35 +90,25 @@ struct ByteReader {
 };
 
 // Where the run-length data starting at dataAt stops being of use, walked as SDL walks it: at its
-// end (0, 1), once its rows have passed the top of the picture, or once it has taken the most
-// bytes a picture of width x height can need (two a pixel, two a row, two to end). -1 when the
-// data ends first: SDL then fails as it would on the whole file.
+// end (0, 1), or at the first whole code past the most bytes a picture of width x height can need
+// (two a pixel, two a row, two to end). -1 when the data ends first: SDL then fails as it would on
+// the whole file.
 Sint64 RleUsedEnd(SDL_RWops* file, std::int64_t dataAt, std::int64_t width, std::int64_t height,
                   bool rle8) {
-  const std::int64_t most = SaturatingSum(
-      SaturatingProduct(2 * (width + 1), height, MaxBmpBytes), 2, MaxBmpBytes);
+  const std::int64_t most =
+      SaturatingSum(SaturatingProduct(2 * (width + 1), height, MaxBmpBytes), 2, MaxBmpBytes);
   if (SDL_RWseek(file, dataAt, RW_SEEK_SET) < 0) return -1;
   auto reader = std::make_unique<ByteReader>();
   reader->file = file;
   std::int64_t at = 0;  // bytes of run-length data walked
-  std::int64_t row = 0;
   Uint8 b[2];
-  while (at < most && row < height) {
+  while (at < most) {
     if (!reader->Get(&b[0]) || !reader->Get(&b[1])) return -1;
     at += 2;
-    if (b[0] != 0 || b[1] == 0) {  // a run, or the end of a line
-      row += b[0] == 0 ? 1 : 0;
-      continue;
-    }
+    if (b[0] != 0 || b[1] == 0) continue;  // a run, or the end of a line
     if (b[1] == 1) return dataAt + at;
-    if (b[1] == 2) {  // delta: columns, then rows
-      if (!reader->Get(&b[0]) || !reader->Get(&b[1])) return -1;
-      at += 2;
-      row += b[1];
-      continue;
-    }
-    // Absolute: b[1] pixels, in bytes of two pixels for RLE4, padded to two bytes.
-    std::int64_t bytes = rle8 ? b[1] : (b[1] + 1) / 2;
+    // A move (two bytes), or b[1] pixels in absolute mode, padded to two bytes.
+    std::int64_t bytes = b[1] == 2 ? 2 : rle8 ? b[1] : (b[1] + 1) / 2;
     bytes += bytes & 1;
     for (std::int64_t i = 0; i < bytes; ++i)
       if (!reader->Get(&b[0])) return -1;
@@ -124,15 +117,15 @@ Sint64 RleUsedEnd(SDL_RWops* file, std::int64_t dataAt, std::int64_t width, std:
   return dataAt + at;
 }
 
-// Bytes of the file SDL may read before RleEnd: the whole file, or for RLE4 and RLE8 up to where
-// its run-length data stops being of use. -1 when the file cannot be read.
-Sint64 BmpReadableBytes(SDL_RWops* file) {
+// For RLE4 and RLE8, the bytes of the file SDL may read before RleEnd: up to where its run-length
+// data stops being of use, or the whole file when the data ends first. -1 for any other BMP.
+Sint64 RleReadableBytes(SDL_RWops* file) {
   const Sint64 fileBytes = SDL_RWsize(file);
   Uint8 head[34];
-  if (fileBytes < 0 || SDL_RWread(file, head, 1, sizeof head) != sizeof head) return fileBytes;
+  if (fileBytes < 0 || SDL_RWread(file, head, 1, sizeof head) != sizeof head) return -1;
   const std::int64_t dibSize = LittleAt(head + 14, 4);
   const std::int64_t compression = LittleAt(head + 30, 4);
-  if (dibSize < 20 || (compression != 1 && compression != 2)) return fileBytes;
+  if (dibSize < 20 || (compression != 1 && compression != 2)) return -1;
   const std::int64_t width = std::llabs(static_cast<std::int32_t>(LittleAt(head + 18, 4)));
   const std::int64_t height = std::llabs(static_cast<std::int32_t>(LittleAt(head + 22, 4)));
   const Sint64 end = RleUsedEnd(file, LittleAt(head + 10, 4), width, height, compression == 1);
@@ -142,8 +135,9 @@ Sint64 BmpReadableBytes(SDL_RWops* file) {
 }  // namespace
 
 SDL_Surface* DecodeBmp(SDL_RWops* file) {
-  const Sint64 readable = BmpReadableBytes(file);
-  if (readable < 0 || SDL_RWseek(file, 0, RW_SEEK_SET) != 0) return nullptr;
+  const Sint64 readable = RleReadableBytes(file);
+  if (SDL_RWseek(file, 0, RW_SEEK_SET) != 0) return nullptr;
+  if (readable < 0) return IMG_LoadBMP_RW(file);
   SDL_RWops* slice = SDL_AllocRW();
   if (!slice) return nullptr;
   slice->type = SDL_RWOPS_UNKNOWN;
@@ -152,8 +146,7 @@ SDL_Surface* DecodeBmp(SDL_RWops* file) {
   slice->read = SliceRead;
   slice->write = SliceWrite;
   slice->close = SliceClose;
-  slice->hidden.unknown.data1 = file;
-  slice->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(readable));
+  slice->hidden.unknown.data1 = new Slice{file, readable, 0};
   SDL_Surface* surface = IMG_LoadBMP_RW(slice);
   SDL_RWclose(slice);
   return surface;

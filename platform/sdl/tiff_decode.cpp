@@ -94,7 +94,8 @@ bool ViewFile(SDL_RWops* file, FileView* view) {
   view->size = static_cast<size_t>(size);
 #ifdef HAVE_STDIO_H
   if (file->type == SDL_RWOPS_STDFILE) {
-    void* base = mmap(nullptr, view->size, PROT_READ, MAP_PRIVATE, fileno(file->hidden.stdio.fp), 0);
+    void* base =
+        mmap(nullptr, view->size, PROT_READ, MAP_PRIVATE, fileno(file->hidden.stdio.fp), 0);
     if (base == MAP_FAILED) return false;
     view->mapped = base;
     view->data = static_cast<const unsigned char*>(base);
@@ -132,8 +133,8 @@ struct TiffForm {
   uint32_t height = 0;
   uint16_t bits = 0;
   uint16_t samples = 0;
-  uint16_t colours = 0;   // 1 grey, 3 RGB
-  int alpha = -1;         // sample index of alpha, -1 without
+  uint16_t colours = 0;  // 1 grey, 3 RGB
+  int alpha = -1;        // sample index of alpha, -1 without
   bool associated = false;
   bool whiteIsZero = false;
   bool separate = false;  // one plane per sample
@@ -190,8 +191,8 @@ bool ReadsDirectly(TIFF* tif, TiffForm* form) {
 }
 
 // Puts the samples of one decoded strip or tile into the surface: `columns` x `rows` pixels whose
-// rows lie `rowBytes` apart in `data`, at (x0, y0); `plane` is the sample of a separate plane, or -1
-// for all samples of each pixel.
+// rows lie `rowBytes` apart in `data`, at (x0, y0); `plane` is the sample of a separate plane, or
+// -1 for all samples of each pixel.
 void PutSamples(const TiffForm& form, const unsigned char* data, tmsize_t rowBytes, uint32_t x0,
                 uint32_t y0, uint32_t columns, uint32_t rows, int plane, SDL_Surface* surface) {
   const int perPixel = plane < 0 ? form.samples : 1;
@@ -199,7 +200,8 @@ void PutSamples(const TiffForm& form, const unsigned char* data, tmsize_t rowByt
   for (uint32_t y = 0; y < rows; ++y) {
     const unsigned char* row = data + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
     auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                          static_cast<size_t>(y0 + y) * surface->pitch) + x0;
+                                          static_cast<size_t>(y0 + y) * surface->pitch) +
+                x0;
     for (uint32_t x = 0; x < columns; ++x) {
       Uint32 pixel = out[x];
       for (int i = 0; i < perPixel; ++i) {
@@ -250,13 +252,12 @@ bool ReadStripsAndTiles(TIFF* tif, const TiffForm& form, SDL_Surface* surface) {
     for (uint32_t y = 0; y < form.height; y += pieceHeight) {
       for (uint32_t x = 0; x < form.width; x += pieceWidth) {
         const auto p = static_cast<uint16_t>(plane);
-        std::fill(piece.begin(), piece.end(), 0);
-        const tmsize_t got =
-            tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, p), piece.data(),
-                                        pieceBytes)
-                  : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, p), piece.data(),
-                                         pieceBytes);
+        const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, p),
+                                                         piece.data(), pieceBytes)
+                                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, p),
+                                                          piece.data(), pieceBytes);
         if (got < 0) return false;
+        std::fill(piece.begin() + got, piece.end(), 0);  // a strip or tile cut short
         PutSamples(form, piece.data(), rowBytes, x, y, std::min(pieceWidth, form.width - x),
                    std::min(pieceHeight, form.height - y), form.separate ? plane : -1, surface);
       }

@@ -4,8 +4,8 @@
 #include <tiffio.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -19,7 +19,7 @@ namespace {
 
 using namespace test_support;
 
-constexpr int Width = 40;   // not a multiple of the tile side
+constexpr int Width = 40;  // not a multiple of the tile side
 constexpr int Height = 24;
 constexpr uint32_t TileSide = 16;  // 16 x 16 tiles: no multiple of 1024 bytes in any form below
 
@@ -39,12 +39,13 @@ struct TiffCase {
   uint16_t photometric;  // MINISBLACK, MINISWHITE, RGB, PALETTE, SEPARATED
   uint16_t bits;
   Alpha alpha;
-  bool separate;     // one plane per sample
-  bool tiled;        // TileSide tiles, else strips of 5 rows
+  bool separate;  // one plane per sample
+  bool tiled;     // TileSide tiles, else strips of 5 rows
   uint16_t compression = COMPRESSION_NONE;
   uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   const char* refusal = "";  // the start of the decoder's refusal; empty when drawn
   bool garbled = false;      // the first strip's data overwritten with garbage
+  bool bottomUp = false;     // Orientation 4: the first row stored is the bottom one
 };
 
 int Colours(const TiffCase& c) {
@@ -59,7 +60,8 @@ Uint32 PaletteColour(int i) {
 // The value stored for sample s of pixel (x, y), at the case's bits.
 uint32_t Stored(const TiffCase& c, int x, int y, int s) {
   const Uint32 p = Straight(x, y);
-  if (c.photometric == PHOTOMETRIC_PALETTE) return static_cast<uint32_t>(PaletteIndex(x, y, c.bits));
+  if (c.photometric == PHOTOMETRIC_PALETTE)
+    return static_cast<uint32_t>(PaletteIndex(x, y, c.bits));
   if (c.bits == 1) return static_cast<uint32_t>((x ^ y) & 1);
   const uint32_t max = (1u << c.bits) - 1;
   const uint32_t scale = c.bits == 16 ? 257 : 1;
@@ -77,8 +79,9 @@ uint32_t Stored(const TiffCase& c, int x, int y, int s) {
   return v;
 }
 
-// The pixel the format defines for (x, y), straight alpha.
-Uint32 Expected(const TiffCase& c, int x, int y) {
+// The pixel the format defines for (x, y) of the picture as shown, straight alpha.
+Uint32 Expected(const TiffCase& c, int x, int shownY) {
+  const int y = c.bottomUp ? Height - 1 - shownY : shownY;
   const Uint32 p = Straight(x, y);
   if (c.photometric == PHOTOMETRIC_PALETTE) return PaletteColour(PaletteIndex(x, y, c.bits));
   if (c.bits == 1) {
@@ -111,6 +114,7 @@ bool WriteTiff(const std::string& path, const TiffCase& c) {
   TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  if (c.bottomUp) TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
   if (c.alpha != Alpha::None) {
     const uint16_t extra =
         c.alpha == Alpha::Associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
@@ -177,7 +181,8 @@ bool WriteTiff(const std::string& path, const TiffCase& c) {
   const int a = static_cast<int>(want >> 24);
   bool near = std::abs(static_cast<int>(got >> 24) - a) <= 1;
   for (int shift = 0; shift < 24 && a > 0; shift += 8) {
-    const int d = std::abs(static_cast<int>(got >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF));
+    const int d =
+        std::abs(static_cast<int>(got >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF));
     near = near && d * a <= 255 + a;
   }
   if (near) return ::testing::AssertionSuccess();
@@ -216,8 +221,8 @@ TEST_P(TiffForms, AreDrawnAsTheFormatDefines) {
   ASSERT_EQ(picture.surface->h, Height);
   int wrong = 0;
   for (int y = 0; y < Height; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture.surface->pixels) +
-                                                      y * picture.surface->pitch);
+    const auto* row = reinterpret_cast<const Uint32*>(
+        static_cast<const Uint8*>(picture.surface->pixels) + y * picture.surface->pitch);
     for (int x = 0; x < Width && wrong < 5; ++x) {
       const auto near = PixelNear(row[x], Expected(c, x, y), x, y);
       if (!near) ++wrong;
@@ -249,6 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"rgba 16 unassociated tiled", Rgb, 16, A::Unassociated, false, true},
         TiffCase{"rgba 16 associated", Rgb, 16, A::Associated, false, false},
         TiffCase{"rgba 16 associated separate planes tiled", Rgb, 16, A::Associated, true, true},
+        // Through libtiff's RGBA reader, which premultiplies.
+        TiffCase{"rgba 8 unassociated bottom up", Rgb, 8, A::Unassociated, false, false,
+                 COMPRESSION_NONE, SAMPLEFORMAT_UINT, "", false, true},
+        TiffCase{"rgba 16 associated bottom up tiled", Rgb, 16, A::Associated, false, true,
+                 COMPRESSION_NONE, SAMPLEFORMAT_UINT, "", false, true},
         TiffCase{"grey 8 tiled", Black, 8, A::None, false, true},
         TiffCase{"grey 16 tiled", Black, 16, A::None, false, true},
         TiffCase{"grey 16 stripped", Black, 16, A::None, false, false},
@@ -271,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"garbled deflate strip refused with libtiff's reason", Rgb, 8, A::None, false,
                  false, COMPRESSION_ADOBE_DEFLATE, SAMPLEFORMAT_UINT, "ZIPDecode: Decoding error",
                  true},
-        TiffCase{"garbled deflate palette strip refused with libtiff's reason", Palette, 8,
-                 A::None, false, false, COMPRESSION_ADOBE_DEFLATE, SAMPLEFORMAT_UINT,
+        TiffCase{"garbled deflate palette strip refused with libtiff's reason", Palette, 8, A::None,
+                 false, false, COMPRESSION_ADOBE_DEFLATE, SAMPLEFORMAT_UINT,
                  "ZIPDecode: Decoding error", true}),
     CaseName());
 
@@ -324,11 +334,21 @@ Bytes BmpRow(const BmpCase& c, int y) {
     const int i0 = BmpIndex(0, y, colours), i1 = BmpIndex(1, y, colours),
               i2 = BmpIndex(2, y, colours), run = BmpIndex(3, y, colours);
     if (rle8) {
-      row = {0, 3, static_cast<unsigned char>(i0), static_cast<unsigned char>(i1),
-             static_cast<unsigned char>(i2), 0, 4, static_cast<unsigned char>(run)};
+      row = {0,
+             3,
+             static_cast<unsigned char>(i0),
+             static_cast<unsigned char>(i1),
+             static_cast<unsigned char>(i2),
+             0,
+             4,
+             static_cast<unsigned char>(run)};
     } else {
-      row = {0, 3, static_cast<unsigned char>(i0 << 4 | i1), static_cast<unsigned char>(i2 << 4),
-             4, static_cast<unsigned char>(run << 4 | run)};
+      row = {0,
+             3,
+             static_cast<unsigned char>(i0 << 4 | i1),
+             static_cast<unsigned char>(i2 << 4),
+             4,
+             static_cast<unsigned char>(run << 4 | run)};
     }
     return row;
   }
@@ -336,7 +356,8 @@ Bytes BmpRow(const BmpCase& c, int y) {
     row.assign((BmpWidth * c.bits + 7) / 8, 0);
     for (int x = 0; x < BmpWidth; ++x) {
       const int bit = x * c.bits;
-      row[bit / 8] |= static_cast<unsigned char>(BmpIndex(x, y, 1 << c.bits) << (8 - c.bits - bit % 8));
+      row[bit / 8] |=
+          static_cast<unsigned char>(BmpIndex(x, y, 1 << c.bits) << (8 - c.bits - bit % 8));
     }
     return row;
   }
@@ -396,7 +417,8 @@ Bytes BmpFile(const BmpCase& c) {
     PutText(out, "BGRs");
     out.resize(14 + infoBytes, 0);
   }
-  for (int i = 0; i < (Paletted(c) ? 1 << c.bits : 0); ++i) PutLittle(out, PaletteColour(i) & 0xFFFFFF, 4);
+  for (int i = 0; i < (Paletted(c) ? 1 << c.bits : 0); ++i)
+    PutLittle(out, PaletteColour(i) & 0xFFFFFF, 4);
   out.insert(out.end(), data.begin(), data.end());
   if (c.cut) out.resize(out.size() - data.size() / 2);
   return out;
@@ -432,17 +454,16 @@ TEST_P(BmpForms, AreDrawnAsTheFormatDefines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, BmpForms,
-    ::testing::Values(BmpCase{"1 bit", 1, 0, false, {}}, BmpCase{"4 bits", 4, 0, false, {}},
-                      BmpCase{"8 bits", 8, 0, false, {}},
-                      BmpCase{"8 bits top down", 8, 0, true, {}},
-                      BmpCase{"rle4", 4, 2, false, {}}, BmpCase{"rle8", 8, 1, false, {}},
-                      BmpCase{"16 bits 555", 16, 0, false, {}},
-                      BmpCase{"16 bits 565 bit fields", 16, 3, false, {0xF800, 0x07E0, 0x001F}},
-                      BmpCase{"24 bits", 24, 0, false, {}},
-                      BmpCase{"24 bits top down", 24, 0, true, {}},
-                      BmpCase{"32 bits bit fields with alpha", 32, 3, false,
-                              {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}},
-                      BmpCase{"24 bits cut short", 24, 0, false, {}, true}),
+    ::testing::Values(
+        BmpCase{"1 bit", 1, 0, false, {}}, BmpCase{"4 bits", 4, 0, false, {}},
+        BmpCase{"8 bits", 8, 0, false, {}}, BmpCase{"8 bits top down", 8, 0, true, {}},
+        BmpCase{"rle4", 4, 2, false, {}}, BmpCase{"rle8", 8, 1, false, {}},
+        BmpCase{"16 bits 555", 16, 0, false, {}},
+        BmpCase{"16 bits 565 bit fields", 16, 3, false, {0xF800, 0x07E0, 0x001F}},
+        BmpCase{"24 bits", 24, 0, false, {}}, BmpCase{"24 bits top down", 24, 0, true, {}},
+        BmpCase{
+            "32 bits bit fields with alpha", 32, 3, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}},
+        BmpCase{"24 bits cut short", 24, 0, false, {}, true}),
     CaseName());
 
 }  // namespace

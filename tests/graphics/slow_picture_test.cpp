@@ -42,27 +42,36 @@ Bytes LongTable(std::uint64_t count, std::uint32_t value) {
 // An 8-bit RGB TIFF of w x h whose strips (rows each) or tiles (side x side), all of them, name
 // one blob of blobBytes, read bit-reversed when fillOrder is 2. Uncompressed, or PackBits: libtiff
 // reads the whole blob for every strip or tile, and would refuse uncompressed tiles of more bytes
-// than they hold when it reads the file unmapped.
+// than they hold when it reads the file unmapped. Strips without StripByteCounts when not counted.
 Bytes SharedBlobTiff(std::uint32_t w, std::uint32_t h, std::uint32_t rows, std::uint32_t side,
                      std::uint32_t blobBytes, std::uint16_t compression,
-                     std::uint16_t fillOrder = 1) {
+                     std::uint16_t fillOrder = 1, bool counted = true) {
   const bool tiled = side > 0;
-  const std::uint64_t pieces =
-      tiled ? std::uint64_t{(w + side - 1) / side} * ((h + side - 1) / side) : (h + rows - 1) / rows;
-  const size_t entryCount = tiled ? 12 : 11;
+  const std::uint64_t pieces = tiled
+                                   ? std::uint64_t{(w + side - 1) / side} * ((h + side - 1) / side)
+                                   : (h + rows - 1) / rows;
+  const size_t entryCount = tiled ? 12 : counted ? 11 : 10;
   const std::uint64_t tail = TiffTailOffset(false, entryCount);
   const std::uint64_t offsetsAt = tail + 8;
   const std::uint64_t countsAt = offsetsAt + pieces * 4;
   const std::uint64_t blobAt = countsAt + pieces * 4;
-  std::vector<TiffEntry> entries = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, tail},
-                                    {259, 3, 1, compression}, {262, 3, 1, 2}, {266, 3, 1, fillOrder}};
+  std::vector<TiffEntry> entries = {{256, 4, 1, w},    {257, 4, 1, h},
+                                    {258, 3, 3, tail}, {259, 3, 1, compression},
+                                    {262, 3, 1, 2},    {266, 3, 1, fillOrder}};
   if (tiled) {
-    entries.insert(entries.end(), {{277, 3, 1, 3}, {284, 3, 1, 1}, {322, 4, 1, side},
-                                   {323, 4, 1, side}, {324, 4, pieces, offsetsAt},
+    entries.insert(entries.end(), {{277, 3, 1, 3},
+                                   {284, 3, 1, 1},
+                                   {322, 4, 1, side},
+                                   {323, 4, 1, side},
+                                   {324, 4, pieces, offsetsAt},
                                    {325, 4, pieces, countsAt}});
   } else {
-    entries.insert(entries.end(), {{273, 4, pieces, offsetsAt}, {277, 3, 1, 3}, {278, 4, 1, rows},
-                                   {279, 4, pieces, countsAt}, {284, 3, 1, 1}});
+    entries.insert(entries.end(), {{273, 4, pieces, offsetsAt},
+                                   {277, 3, 1, 3},
+                                   {278, 4, 1, rows},
+                                   {279, 4, pieces, countsAt},
+                                   {284, 3, 1, 1}});
+    if (!counted) entries.erase(entries.end() - 2);
   }
   Bytes data = {8, 0, 8, 0, 8, 0, 0, 0};
   const Bytes offsets = LongTable(pieces, static_cast<std::uint32_t>(blobAt));
@@ -76,9 +85,8 @@ Bytes SharedBlobTiff(std::uint32_t w, std::uint32_t h, std::uint32_t rows, std::
 // A 1 x 1 grey TIFF with `entries` StripByteCounts entries, each naming one table of tableBytes.
 Bytes RepeatedCountTables(int entries, std::uint32_t tableBytes) {
   const std::uint64_t tail = TiffTailOffset(false, 8 + entries);
-  std::vector<TiffEntry> list = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 1, 8},
-                                 {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, tail},
-                                 {277, 3, 1, 1}, {278, 4, 1, 1}};
+  std::vector<TiffEntry> list = {{256, 4, 1, 1}, {257, 4, 1, 1},    {258, 3, 1, 8}, {259, 3, 1, 1},
+                                 {262, 3, 1, 1}, {273, 4, 1, tail}, {277, 3, 1, 1}, {278, 4, 1, 1}};
   for (int i = 0; i < entries; ++i) list.push_back({279, 4, tableBytes / 4, tail + 4});
   Bytes data = {0x80, 0, 0, 0};
   data.resize(data.size() + tableBytes, 0);
@@ -173,12 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
         SlowCase{"tiles naming one blob", "tiles.tif",
                  [] { return SharedBlobTiff(4096, 4096, 0, 16, 1 << 20, 32773); },
                  [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 4096 * 6); }},
-        SlowCase{"one row strips naming one blob", "strips.tif",
-                 [] { return SharedBlobTiff(4096, 16384, 1, 0, 1 << 20, 32773); },
-                 [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 16384 * 6); }},
+        SlowCase{
+            "one row strips naming one blob", "strips.tif",
+            [] { return SharedBlobTiff(4096, 16384, 1, 0, 1 << 20, 32773); },
+            [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 16384 * 6); }},
         SlowCase{"bit reversed lzw strips naming one blob", "reversed.tif",
                  [] { return SharedBlobTiff(4096, 4096, 1, 0, 1 << 20, 5, 2); },
                  [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 4096 * 6); }},
+        // libtiff reads each strip to the end of the file.
+        SlowCase{
+            "one row strips naming one blob without byte counts", "uncounted.tif",
+            [] { return SharedBlobTiff(4096, 16384, 1, 0, 1 << 20, 32773, 1, false); },
+            [](const Bytes& b) { return TooMuchStripData(b, std::int64_t{4096} * 16384 * 6); }},
         SlowCase{"byte count table named by 4080 entries", "counts.tif",
                  [] { return RepeatedCountTables(4080, 16 << 20); },
                  [](const Bytes&) {
