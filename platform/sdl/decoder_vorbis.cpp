@@ -11,6 +11,7 @@ extern "C" {
 #include <numeric>
 #include <vector>
 
+#include "platform/common/bounded_math.h"
 #include "platform/sdl/sound_decoder.h"
 #include "platform/sdl/sound_downmix.h"
 #include "platform/sdl/sound_resample.h"
@@ -45,9 +46,13 @@ long LinkRate(VorbisSource* source, int link) {
   return info && info->rate > 0 ? info->rate : source->rate;
 }
 
+// Frame counts past this are taken as this (a file may declare any granule position).
+constexpr std::int64_t MaxFrames = std::int64_t{1} << 50;
+
 // Output frames `frames` of a link at `rate` make at the output rate.
 std::int64_t OutputFrames(std::int64_t frames, long rate, int outRate) {
-  return (frames * outRate + rate / 2) / rate;
+  const __int128 out = (static_cast<__int128>(frames) * outRate + rate / 2) / rate;
+  return out > MaxFrames ? MaxFrames : static_cast<std::int64_t>(out);
 }
 
 // Appends stereo frames of the present link to the output, dropping what a seek still skips; at
@@ -184,8 +189,8 @@ int OpenVorbisFile(const std::string& path, SoundDecoder* decoder) {
     source->linkPcm.push_back(pcm);
     source->linkStart.push_back(out);
     source->linkFrames.push_back(OutputFrames(frames, rate, source->rate));
-    pcm += frames;
-    out += source->linkFrames.back();
+    pcm = SaturatingSum(pcm, frames, MaxFrames);
+    out = SaturatingSum(out, source->linkFrames.back(), MaxFrames);
   }
   if (static_cast<int>(source->linkFrames.size()) != links) {
     source->linkPcm.clear(), source->linkStart.clear(), source->linkFrames.clear();
@@ -232,8 +237,8 @@ int SeekVorbis(SoundDecoder* decoder, std::int64_t frame) {
   std::int64_t aligned = local;
   if (rate != source->rate) {
     const std::int64_t step = rate / std::gcd(rate, static_cast<long>(source->rate));
-    sourceFrame = local * rate / source->rate / step * step;
-    aligned = sourceFrame * source->rate / rate;
+    sourceFrame = static_cast<std::int64_t>(static_cast<__int128>(local) * rate / source->rate / step * step);
+    aligned = static_cast<std::int64_t>(static_cast<__int128>(sourceFrame) * source->rate / rate);
   }
   swr_free(&source->resampler);
   source->link = -1;
