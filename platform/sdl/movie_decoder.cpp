@@ -170,7 +170,7 @@ bool MovieDecoder::Open(const std::string& path, MovieFrame* first) {
   format_ = MovieCodecs.avformat_alloc_context();
   if (!packet_ || !format_) return Refuse("out of memory");
   format_->interrupt_callback = AVIOInterruptCB{&MovieDecoder::Interrupted, this};
-  openDeadline_ = SteadyMs() + MovieOpenLimitMs;
+  openDeadline_ = SteadyMs() + MovieOpenWorkLimitMs;
   open_ = OpenTrack(first);
   openDeadline_ = 0;
   return open_;
@@ -206,7 +206,7 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   }
   int probed = MovieCodecs.avformat_find_stream_info(format_, probeOptions.data());
   for (AVDictionary*& streamOptions : probeOptions) av_dict_free(&streamOptions);
-  if (StopWanted()) return Refuse(MovieOpenTooLong());
+  if (StopWanted()) return Refuse(MovieOpenTooLong(MovieOpenWorkLimitMs));
   if (probed < 0) return Refuse("its streams cannot be read (" + ErrorText(probed) + ")");
   if (stream_ < 0) stream_ = FindVideoStream(format_);
   if (stream_ < 0) return Refuse("it has no video track");
@@ -269,7 +269,7 @@ bool MovieDecoder::OpenTrack(MovieFrame* first) {
   // The first picture fixes the movie's size; later pictures of another size are scaled to it.
   if (!ReceiveFrame(decoded_)) {
     if (!failure_.empty()) return Refuse(failure_);
-    if (StopWanted()) return Refuse(MovieOpenTooLong());
+    if (StopWanted()) return Refuse(MovieOpenTooLong(MovieOpenWorkLimitMs));
     return Refuse("no picture of its video track decodes");
   }
   width_ = decoded_->width;

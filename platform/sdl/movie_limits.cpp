@@ -286,8 +286,8 @@ const char* const MovieProbeDecoders =
     "mpeg1video,mpeg2video,mpeg4,msmpeg4v1,msmpeg4v2,msmpeg4,vp8,vp9,theora,wmv1,wmv2,wmv3,vc1,flv,"
     "gif,mjpeg";
 
-std::string MovieOpenTooLong() {
-  return "opening it took more than " + std::to_string(MovieOpenLimitMs / 1000) + " s";
+std::string MovieOpenTooLong(long long limitMs) {
+  return "opening it took more than " + std::to_string(limitMs / 1000) + " s";
 }
 
 std::string MovieCodecRefusal(const AVCodecParameters* parameters, const char* container) {

@@ -11,10 +11,13 @@ struct AVPacket;
 constexpr long long MovieMemoryBudget = 512LL * 1024 * 1024;
 // Frame threads at most: more only add seek latency.
 constexpr int MaxMovieDecoderThreads = 4;
-// Open (probe and first frame) gives up after this long; the drawing thread waits no longer.
+// The drawing thread waits this long for an open (probe and first frame), then gives the movie up.
 constexpr long long MovieOpenLimitMs = 5000;
-// The log's reason for an open that took longer.
-std::string MovieOpenTooLong();
+// An open still at work after this long stops itself, whether or not anyone still waits for it: a
+// large legal movie on a slow machine may take longer than the drawing thread waits.
+constexpr long long MovieOpenWorkLimitMs = 30000;
+// The log's reason for an open that took longer than limitMs.
+std::string MovieOpenTooLong(long long limitMs);
 // A closed movie's worker is waited for this long, then left to end on its own.
 constexpr long long MovieCloseWaitMs = 250;
 

@@ -197,7 +197,7 @@ std::unique_ptr<MovieDecoder> OpenMovieWithin(const std::string& path, MovieFram
                           [&job] { return job->finished; })) {
     // The open ends at its next check, without a log line of its own.
     job->decoder->StopRequest().close = true;
-    WriteLog("Movie \"" + path + "\" not played: " + MovieOpenTooLong());
+    WriteLog("Movie \"" + path + "\" not played: " + MovieOpenTooLong(MovieOpenLimitMs));
     return nullptr;
   }
   if (!job->opened) return nullptr;

@@ -63,7 +63,7 @@ uint32_t Stored(const TiffCase& c, int x, int y, int s) {
   if (c.photometric == PHOTOMETRIC_PALETTE)
     return static_cast<uint32_t>(PaletteIndex(x, y, c.bits));
   if (c.bits == 1) return static_cast<uint32_t>((x ^ y) & 1);
-  const uint32_t max = (1u << c.bits) - 1;
+  const uint32_t max = c.bits >= 32 ? 0xFFFFFFFFu : (1u << c.bits) - 1;
   const uint32_t scale = c.bits == 16 ? 257 : 1;
   const uint32_t a = (p >> 24) * scale;
   if (s == Colours(c)) return a;

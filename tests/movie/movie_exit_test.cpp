@@ -151,7 +151,7 @@ TEST(MovieExit, AStuckOpenGivesUpAtItsLimitAndDoesNotHoldTheExit) {
   EXPECT_EQ(WEXITSTATUS(end.status), 0);
   std::ifstream in(folder.path() + "/log.txt");
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(log.find("Movie \"" + movie + "\" not played: " + MovieOpenTooLong()), std::string::npos)
+  EXPECT_NE(log.find("Movie \"" + movie + "\" not played: " + MovieOpenTooLong(MovieOpenLimitMs)), std::string::npos)
       << log;
 }
 
