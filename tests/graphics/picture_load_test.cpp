@@ -17,17 +17,13 @@
 #include "tests/support/dds_bytes.h"
 #include "tests/support/peak_resident.h"
 #include "tests/support/picture_bytes.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 using namespace test_support;
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 const char* const Unreadable = "has a header cut short or malformed, so its size cannot be read";
 const char* const NotAPicture = "is not a picture format the viewer reads";

@@ -25,6 +25,8 @@
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/picture_bytes.h"
+#include "tests/support/cpu_clock.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -626,18 +628,9 @@ Bytes ManyScanJpeg(int side, bool arithmetic, bool copyDcScan, int copies) {
   return file;
 }
 
-double ThreadCpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
+using test_support::ThreadCpuSeconds;
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 struct SlowCase {
   const char* name;

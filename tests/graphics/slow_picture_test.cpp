@@ -13,23 +13,16 @@
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/picture_bytes.h"
+#include "tests/support/cpu_clock.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 using namespace test_support;
 
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
+using test_support::ThreadCpuSeconds;
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 // The table of `count` LONG values of `value`.
 Bytes LongTable(std::uint64_t count, std::uint32_t value) {

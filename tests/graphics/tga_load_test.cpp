@@ -13,17 +13,13 @@
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/tga_bytes.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 using namespace test_support;
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {

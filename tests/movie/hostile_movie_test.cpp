@@ -20,6 +20,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/peak_resident.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/cpu_clock.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // CPU time of the whole process: FFmpeg decodes on threads of its own.
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
-}
+using test_support::ProcessCpuSeconds;
 
 // A stream of 64 x 64 pictures that changes to side x side after ten of them; `references` for
 // the large pictures.

@@ -26,6 +26,7 @@
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/peak_resident.h"
+#include "tests/support/cpu_clock.h"
 
 namespace {
 
@@ -199,11 +200,7 @@ constexpr double LoadCpuSeconds = 1.0;
 #endif
 
 // CPU time of the calling thread, in seconds.
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
+using test_support::ThreadCpuSeconds;
 
 // Each test runs the real backend (SDL's dummy drivers) in a folder of its own, with the log on
 // and the device paused, so that MixForTest pulls the mix.

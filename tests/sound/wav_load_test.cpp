@@ -26,6 +26,7 @@
 #include "tests/sound/wav_bytes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/peak_resident.h"
+#include "tests/support/cpu_clock.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ using Bytes = std::vector<unsigned char>;
 constexpr int Rate = 44100;
 constexpr int LongSeconds = 30 * 60;
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
+using test_support::ThreadCpuSeconds;
 
 long StatusKb(const char* key) {
   std::ifstream status("/proc/self/status");
