@@ -132,15 +132,33 @@ std::string CheckVorbisSetup(const unsigned char* packet, long bytes, int channe
     if (dimensions == 0) return BookReason(book, "has no dimensions");
     bookEntries[book] = entries;
     bookDimensions[book] = dimensions;
+    // The code's share of the code space, in units of 2^-32 (Kraft's sum), and its codes.
+    std::uint64_t codeSpace = 0;
+    std::int64_t codes = 0;
+    const auto addCodes = [&](std::int64_t count, long length) {
+      if (length > 32) codeSpace = std::uint64_t{1} << 33;  // no such code: refused below
+      else codeSpace += static_cast<std::uint64_t>(count) << (32 - length);
+      codes += count;
+    };
     if (in.Read(1)) {
       // Ordered: the first length, then runs of entries of one length each, the lengths counting up.
-      in.Read(5);
-      for (std::int64_t entry = 0; entry < entries && !in.broken;) entry += in.Read(BitsOf(entries - entry));
+      long length = in.Read(5) + 1;
+      for (std::int64_t entry = 0; entry < entries && !in.broken && codeSpace <= (std::uint64_t{1} << 32);
+           ++length) {
+        const long run = in.Read(BitsOf(entries - entry));
+        addCodes(run, length);
+        entry += run;
+      }
     } else {
       const bool sparse = in.Read(1);
       for (std::int64_t entry = 0; entry < entries && !in.broken; ++entry)
-        if (!sparse || in.Read(1)) in.Read(5);
+        if (!sparse || in.Read(1)) addCodes(1, in.Read(5) + 1);
     }
+    // libvorbis builds a book's decoder only when its lengths make a whole prefix code (or a
+    // single code); a book it cannot build is left zeroed, and a second decode start on the same
+    // setup then divides by its zero dimensions.
+    if (!in.broken && codes > 1 && codeSpace != (std::uint64_t{1} << 32))
+      return BookReason(book, "has code lengths that make no whole prefix code");
     setupCells += entries;
     keptBytes += entries;  // one length a byte
     const long lookup = in.Read(4);

@@ -26,6 +26,7 @@ struct VorbisShape {
   int mappings = 1;
   int modes = 1;
   bool setupFramed = true;  // false: the setup header lacks its closing bit, and libvorbis refuses it
+  bool wholeCode = true;    // false: the book's two codes are 1 and 2 bits long, a quarter unused
 };
 
 inline int ILog(unsigned x) {
@@ -72,7 +73,7 @@ inline Bytes SetupHeader(const VorbisShape& shape) {
   out.Write(dimensions, 16);
   out.Write(2, 24);
   out.Write(0, 1), out.Write(0, 1);  // unordered, not sparse
-  out.Write(0, 5), out.Write(0, 5);  // lengths of 1
+  out.Write(0, 5), out.Write(shape.wholeCode ? 0 : 1, 5);  // lengths of 1, and 1 or 2
   if (shape.floorType == 0) {
     out.Write(1, 4);                     // lookup type 1: one value (1^dimensions <= 2)
     out.Write(0, 32), out.Write(0, 32);  // minimum and delta 0

@@ -140,6 +140,12 @@ Bytes ChainWithBrokenSecondLink() {
   file.insert(file.end(), link.begin(), link.end());
   return file;
 }
+// A book libvorbis cannot build: left zeroed, it makes a later decode start divide by zero.
+Bytes BookOfNoWholeCode() {
+  handmade::VorbisShape shape;
+  shape.wholeCode = false;
+  return handmade::VorbisLink(shape, 1);
+}
 Bytes Chain2500LargestSetups() { return ChainOfLargestSetups(2500); }
 Bytes Chain25LargestSetups() { return ChainOfLargestSetups(25); }
 
@@ -189,6 +195,8 @@ const HostileCase Cases[] = {
      "link 1 has a rate of 1 Hz"},
     {"chained vorbis whose second link's setup header is broken", ChainWithBrokenSecondLink, Outcome::Refused,
      "the headers of link 1 do not decode"},
+    {"vorbis book whose code lengths leave code space unused", BookOfNoWholeCode, Outcome::Refused,
+     "codebook 0 has code lengths that make no whole prefix code"},
 };
 
 // CPU a load may take: about a second; the sanitizers slow the program's own code and its
