@@ -158,6 +158,9 @@ bool WriteTiff(const std::string& path, const TiffCase& c) {
                 std::memcpy(row + 2 * at, &wide, 2);
               } else if (c.bits == 8) {
                 row[at] = static_cast<unsigned char>(v);
+              } else if (c.bits == 32) {  // float samples, 0 to 1
+                const float sample = static_cast<float>(v / 4294967295.0);
+                std::memcpy(row + 4 * at, &sample, 4);
               } else {
                 const size_t bit = at * c.bits;
                 row[bit / 8] |= static_cast<unsigned char>(v << (8 - c.bits - bit % 8));
