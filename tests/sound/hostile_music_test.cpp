@@ -23,6 +23,7 @@
 #include "platform/system.h"
 #include "tests/sound/handmade_vorbis.h"
 #include "tests/sound/hostile_music_files.h"
+#include "tests/sound/played_loudness.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/peak_resident.h"
@@ -266,25 +267,6 @@ class HostileMusicBase : public ::testing::Test {
     return "";
   }
 
-  // Plays `sound` from the top and mixes a tenth of a second past its fade-in, each piece once the
-  // worker holds it (waiting at most 20 s a piece, for a busy machine); its loudness (RMS).
-  static double PlayedLoudness(int sound) {
-    EXPECT_EQ(PlaySoundHandle(sound, 1), 0);
-    constexpr int Piece = 1024;
-    std::vector<float> mix(2 * Piece);
-    double sum = 0;
-    for (int piece = 0; piece < 6; ++piece) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (StreamedFramesReady(sound) >= 0 && StreamedFramesReady(sound) < Piece && !StreamReachedEnd(sound) &&
-             std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      MixForTest(mix.data(), Piece);
-      if (piece > 0)
-        for (float sample : mix) sum += sample * sample;
-    }
-    return std::sqrt(sum / (5.0 * 2 * Piece));
-  }
-
   std::string folder;
   char previous[4096] = {};
 };
@@ -311,7 +293,7 @@ TEST_P(HostileMusicTest, RefusedOrBounded) {
   } else {
     ASSERT_GE(sound, 0);
     // The tone is at half scale: an RMS of about 0.35.
-    EXPECT_GT(PlayedLoudness(sound), 0.2);
+    EXPECT_GT(fixtures::PlayedLoudness(sound), 0.2);
     DeleteSound(sound);
   }
   EXPECT_LT(test_support::PeakResidentKb() - startKb, 256 * 1024);
@@ -332,7 +314,7 @@ TEST_F(HostileStreamTest, WorkerRefusesASwappedFile) {
   const int sound = LoadSound(path, 3);
   ASSERT_GE(sound, 0);
   ASSERT_TRUE(hostile::WriteBytes(path, HugeBookLong()));
-  EXPECT_GT(PlayedLoudness(sound), 0.2);  // the first play buffer reads the file opened at load
+  EXPECT_GT(fixtures::PlayedLoudness(sound), 0.2);  // the first play buffer reads the file opened at load
   ASSERT_EQ(PlaySoundHandle(sound, 1), 0);  // the second one opens the file on the worker
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!StreamReachedEnd(sound) && std::chrono::steady_clock::now() < deadline)

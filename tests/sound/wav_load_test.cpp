@@ -22,6 +22,7 @@
 #include "platform/sdl/sound_hooks.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "tests/sound/played_loudness.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/sound/wav_bytes.h"
 #include "tests/support/case_name.h"
@@ -120,26 +121,6 @@ class WavLoadTest : public ::testing::Test {
     return "";
   }
 
-  // Plays `sound` from the top and mixes a tenth of a second past its fade-in, each piece once the
-  // worker holds it; its loudness (RMS). *direct: the play is mixed straight from memory.
-  static double PlayedLoudness(int sound, bool* direct) {
-    EXPECT_EQ(PlaySoundHandle(sound, 1), 0);
-    *direct = StreamedFramesReady(sound) == -1;
-    constexpr int Piece = 1024;
-    std::vector<float> mix(2 * Piece);
-    double sum = 0;
-    for (int piece = 0; piece < 6; ++piece) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (StreamedFramesReady(sound) >= 0 && StreamedFramesReady(sound) < Piece && !StreamReachedEnd(sound) &&
-             std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      MixForTest(mix.data(), Piece);
-      if (piece > 0)
-        for (float sample : mix) sum += sample * sample;
-    }
-    return std::sqrt(sum / (5.0 * 2 * Piece));
-  }
-
   std::string folder;
   char previous[4096] = {};
   bool started = false;
@@ -191,7 +172,7 @@ TEST_P(WavLongTest, StreamsInBoundedMemory) {
   const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
   ASSERT_GE(sound, 0);
   bool direct = true;
-  EXPECT_GT(PlayedLoudness(sound, &direct), 0.3);  // the tone at half scale: an RMS of 0.35
+  EXPECT_GT(fixtures::PlayedLoudness(sound, &direct), 0.3);  // the tone at half scale: an RMS of 0.35
   EXPECT_FALSE(direct);
   const long grownKb = test_support::PeakResidentKb() - startKb;
   EXPECT_LT(grownKb, 32 * 1024);
@@ -228,7 +209,7 @@ TEST_F(WavLoadTest, DataChunkClaimingFourGigabytes) {
     const int sound = LoadSound(path, 3);
     if (sound < 0) _exit(12);
     bool direct = false;
-    const double loudness = PlayedLoudness(sound, &direct);
+    const double loudness = fixtures::PlayedLoudness(sound, &direct);
     std::printf("load and play: VmPeak +%ld kB\n", StatusKb("VmPeak:") - peakKb);
     std::fflush(stdout);
     if (!direct) _exit(13);  // streamed: the claim was taken for the file's length
