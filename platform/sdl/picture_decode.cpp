@@ -3,7 +3,6 @@
 // the file's name, can get past the size check.
 #include "platform/sdl/picture_decode.h"
 
-#include <SDL_image.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -100,7 +99,7 @@ SDL_Surface* DecodeDds(SDL_RWops* file) {
 }
 
 // The decoder of one format; none for Unknown. A decoder that fails leaves its reason in *failure
-// (SDL_image's through SDL's error, which is per thread).
+// (SDL's decoders through SDL's error, which is per thread).
 SDL_Surface* DecodeAs(PictureFormat format, SDL_RWops* file, std::string* failure) {
   SDL_ClearError();
   SDL_Surface* surface = nullptr;
